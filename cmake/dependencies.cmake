@@ -1,0 +1,51 @@
+# System libraries. grpc++, protobuf and abseil link statically: it halves the start-up time
+# of the executable, since the dynamic loader no longer resolves their many symbols.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(OpenSSL 3 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(yaml-cpp REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(CLI11 REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark QUIET)
+find_package(Boost REQUIRED)
+find_program(PROTOC protoc REQUIRED)
+find_program(GRPC_CPP_PLUGIN grpc_cpp_plugin REQUIRED)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(HIREDIS REQUIRED IMPORTED_TARGET hiredis)
+pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET libmariadb)
+
+# Turns "pkg-config --static --libs" output into a link line that uses the .a archive of every
+# library whose name matches STATIC_REGEX, and leaves the others (OpenSSL, zlib, libc) shared.
+function(orvo_static_pkg_target target static_regex)
+  execute_process(COMMAND ${PKG_CONFIG_EXECUTABLE} --static --libs ${ARGN}
+                  OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${PKG_CONFIG_EXECUTABLE} --cflags ${ARGN}
+                  OUTPUT_VARIABLE cflags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  separate_arguments(cflags UNIX_COMMAND "${cflags}")
+  set(libs)
+  foreach(flag IN LISTS flags)
+    if(flag MATCHES "^-l(.+)$")
+      set(name ${CMAKE_MATCH_1})
+      unset(archive CACHE)
+      if(name MATCHES "${static_regex}")
+        find_library(archive NAMES lib${name}.a NO_CACHE)
+      endif()
+      if(archive)
+        list(APPEND libs ${archive})
+      else()
+        list(APPEND libs ${flag})
+      endif()
+    elseif(NOT flag MATCHES "^-Wl,--(push|pop)-state")
+      list(APPEND libs ${flag})
+    endif()
+  endforeach()
+  add_library(${target} INTERFACE IMPORTED GLOBAL)
+  target_link_libraries(${target} INTERFACE ${libs})
+  target_compile_options(${target} INTERFACE ${cflags})
+endfunction()
+
+orvo_static_pkg_target(orvo::grpc "^(grpc\\+\\+|grpc|gpr|upb|address_sorting|protobuf|absl_.*|re2|cares)$"
+                       grpc++ grpc protobuf re2)

@@ -1,0 +1,49 @@
+# Project helpers. Every directory with a CMakeLists.txt below sdk/, internal/ and testing/ is
+# added by orvo_add_subdirectories(), so a new package needs no edit elsewhere.
+
+set(ORVO_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+set(ORVO_WARNINGS -Wall -Wextra -Werror)
+
+# orvo_library(NAME name SOURCES ... [DEPS ...]): static library orvo_<name>.
+function(orvo_library)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_library(orvo_${ARG_NAME} STATIC ${ARG_SOURCES})
+  target_include_directories(orvo_${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR} ${ORVO_GENERATED_DIR})
+  target_compile_options(orvo_${ARG_NAME} PRIVATE ${ORVO_WARNINGS})
+  target_link_libraries(orvo_${ARG_NAME} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# orvo_test(NAME name SOURCES ... [DEPS ...] [PROPERTIES ...]): a GoogleTest executable
+# registered with CTest. PROPERTIES are passed on to every discovered test.
+function(orvo_test)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS;PROPERTIES" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${ORVO_GENERATED_DIR})
+  target_compile_options(${ARG_NAME} PRIVATE ${ORVO_WARNINGS})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${ARG_NAME} PRIVATE
+    ORVO_BINARY="$<TARGET_FILE:orvo>"
+    ORVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    ORVO_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  add_dependencies(${ARG_NAME} orvo)
+  gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${ARG_PROPERTIES})
+endfunction()
+
+# Adds every direct child directory that has a CMakeLists.txt, in name order. Directories listed
+# (relative to the source root) in ORVO_SKIP_DIRS are left out, for work on part of the tree.
+set(ORVO_SKIP_DIRS "" CACHE STRING "Source directories to leave out of the build")
+function(orvo_add_subdirectories)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${child})
+      if(path IN_LIST ORVO_SKIP_DIRS)
+        continue()
+      endif()
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

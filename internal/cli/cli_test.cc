@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "internal/cli/builtins.h"
+#include "internal/cli/command.h"
+#include "internal/error.h"
+
+namespace orvo::cli {
+namespace {
+
+// A small tree: root with a persistent flag, a group with a leaf that has typed flags.
+struct Tree {
+  Tree() : root("app", "An app") {
+    root.PersistentFlags().Bool("verbose", "v", false, "Verbose output");
+    root.PersistentFlags().String("env", "", "staging", "Environment");
+    auto group = std::make_unique<Command>("group", "A group");
+    auto leaf = std::make_unique<Command>("leaf [name]", "A leaf");
+    leaf->SetAliases({"lf"}).SetArgs(ExactArgs(1)).SetRun([this](Context& ctx) {
+      ran = true;
+      args = ctx.args;
+      verbose = ctx.GetBool("verbose");
+      env = ctx.GetString("env");
+      ids = ctx.GetStringList("ids");
+      labels = ctx.GetStringMap("label");
+      count = ctx.GetInt64("count");
+      force = ctx.GetBool("force");
+      count_given = ctx.Changed("count");
+    });
+    leaf->Flags().StringList("ids", "i", {}, "IDs");
+    leaf->Flags().StringMap("label", "l", {}, "Labels");
+    leaf->Flags().Int64("count", "c", 5, "Count");
+    leaf->Flags().Bool("force", "f", false, "Force");
+    leaf->Flags().String("name", "n", "", "Name");
+    group->AddCommand(std::move(leaf));
+    auto req = std::make_unique<Command>("req", "Needs flags");
+    req->Flags().String("a", "", "", "A");
+    req->Flags().String("b", "", "", "B");
+    req->Flags().MarkRequired("a");
+    req->Flags().MarkRequired("b");
+    req->SetRun([this](Context&) { ran = true; });
+    group->AddCommand(std::move(req));
+    root.AddCommand(std::move(group));
+    AddBuiltinCommands(root);
+  }
+
+  std::string Run(const std::vector<std::string>& argv) {
+    std::map<std::string, std::any> values;
+    root.Execute(argv, out, err, values);
+    return out.str();
+  }
+
+  Command root;
+  std::ostringstream out, err;
+  bool ran = false, verbose = false, force = false, count_given = false;
+  std::string env;
+  std::vector<std::string> args, ids;
+  std::map<std::string, std::string> labels;
+  int64_t count = 0;
+};
+
+TEST(Cli, FlagsAnywhereOnTheLine) {
+  Tree t;
+  t.Run({"--env", "local", "group", "lf", "x", "-v", "--ids", "a,b", "--ids=c", "-l", "k=v,q=r",
+         "--count", "-3", "--force=false"});
+  ASSERT_TRUE(t.ran);
+  EXPECT_EQ(t.args, std::vector<std::string>{"x"});
+  EXPECT_TRUE(t.verbose);
+  EXPECT_EQ(t.env, "local");
+  EXPECT_EQ(t.ids, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(t.labels, (std::map<std::string, std::string>{{"k", "v"}, {"q", "r"}}));
+  EXPECT_EQ(t.count, -3);
+  EXPECT_TRUE(t.count_given);
+  EXPECT_FALSE(t.force);
+}
+
+TEST(Cli, DefaultsWhenNotGiven) {
+  Tree t;
+  t.Run({"group", "leaf", "x"});
+  EXPECT_EQ(t.env, "staging");
+  EXPECT_EQ(t.count, 5);
+  EXPECT_FALSE(t.count_given);
+  EXPECT_TRUE(t.ids.empty());
+}
+
+struct ErrorCase {
+  std::vector<std::string> argv;
+  std::string want;
+};
+
+TEST(Cli, Errors) {
+  const ErrorCase cases[] = {
+      {{"nope"}, "unknown command \"nope\" for \"app\""},
+      {{"group", "leaf"}, "accepts 1 arg(s), received 0"},
+      {{"group", "leaf", "a", "b"}, "accepts 1 arg(s), received 2"},
+      {{"group", "leaf", "x", "--bogus"}, "unknown flag: --bogus"},
+      {{"group", "leaf", "x", "--count", "many"},
+       "invalid argument \"many\" for \"-c, --count\" flag: not an integer"},
+      {{"group", "leaf", "x", "-l", "novalue"},
+       "invalid argument \"novalue\" for \"-l, --label\" flag: novalue must be formatted as "
+       "key=value"},
+      {{"group", "req"}, "required flag(s) \"a\", \"b\" not set"},
+      {{"group", "req", "--a", "1"}, "required flag(s) \"b\" not set"},
+  };
+  for (const auto& c : cases) {
+    Tree t;
+    try {
+      t.Run(c.argv);
+      ADD_FAILURE() << "no error for " << testing::PrintToString(c.argv);
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()), c.want) << testing::PrintToString(c.argv);
+    }
+    EXPECT_FALSE(t.ran);
+  }
+}
+
+TEST(Cli, GroupWithUnknownWordPrintsHelp) {
+  Tree t;
+  std::string out = t.Run({"group", "nothing"});
+  EXPECT_NE(out.find("Available Commands:"), std::string::npos) << out;
+  EXPECT_NE(out.find("  leaf "), std::string::npos) << out;
+}
+
+TEST(Cli, HelpCommandAndFlag) {
+  Tree t;
+  std::string by_command = t.Run({"help", "group", "leaf"});
+  Tree u;
+  std::string by_flag = u.Run({"group", "leaf", "--help"});
+  EXPECT_EQ(by_command, by_flag);
+  EXPECT_NE(by_flag.find("Aliases:\n  leaf, lf"), std::string::npos) << by_flag;
+  EXPECT_NE(by_flag.find("  -c, --count int"), std::string::npos) << by_flag;
+  EXPECT_NE(by_flag.find("(default 5)"), std::string::npos) << by_flag;
+  EXPECT_NE(by_flag.find("Global Flags:"), std::string::npos) << by_flag;
+  EXPECT_NE(by_flag.find("(default \"staging\")"), std::string::npos) << by_flag;
+}
+
+TEST(Cli, CompletionCandidates) {
+  Tree t;
+  auto names = [](const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const auto& line : lines) out.push_back(line.substr(0, line.find('\t')));
+    return out;
+  };
+  EXPECT_EQ(names(Complete(t.root, {"gr"})), std::vector<std::string>{"group"});
+  EXPECT_EQ(names(Complete(t.root, {"--env", "x", "group", "l"})),
+            std::vector<std::string>{"leaf"});
+  EXPECT_EQ(names(Complete(t.root, {"group", "leaf", "--co"})),
+            std::vector<std::string>{"--count"});
+  EXPECT_EQ(names(Complete(t.root, {"group", "leaf", "--v"})),
+            std::vector<std::string>{"--verbose"});
+}
+
+}  // namespace
+}  // namespace orvo::cli

@@ -1,0 +1,12 @@
+// The `auth` command group.
+#pragma once
+
+#include <memory>
+
+#include "internal/cli/command.h"
+
+namespace orvo::command::auth {
+
+std::unique_ptr<cli::Command> NewCommand();
+
+}  // namespace orvo::command::auth

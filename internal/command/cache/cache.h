@@ -1,0 +1,12 @@
+// The `cache` command group.
+#pragma once
+
+#include <memory>
+
+#include "internal/cli/command.h"
+
+namespace orvo::command::cache {
+
+std::unique_ptr<cli::Command> NewCommand();
+
+}  // namespace orvo::command::cache

@@ -1,0 +1,12 @@
+// The `database` command group.
+#pragma once
+
+#include <memory>
+
+#include "internal/cli/command.h"
+
+namespace orvo::command::database {
+
+std::unique_ptr<cli::Command> NewCommand();
+
+}  // namespace orvo::command::database

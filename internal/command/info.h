@@ -1,0 +1,12 @@
+// The `info` command.
+#pragma once
+
+#include <memory>
+
+#include "internal/cli/command.h"
+
+namespace orvo::command {
+
+std::unique_ptr<cli::Command> NewInfoCommand();
+
+}  // namespace orvo::command

@@ -1,0 +1,12 @@
+// The `instance-data` command group.
+#pragma once
+
+#include <memory>
+
+#include "internal/cli/command.h"
+
+namespace orvo::command::instancedata {
+
+std::unique_ptr<cli::Command> NewCommand();
+
+}  // namespace orvo::command::instancedata

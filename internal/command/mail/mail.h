@@ -1,0 +1,12 @@
+// The `mail` command group.
+#pragma once
+
+#include <memory>
+
+#include "internal/cli/command.h"
+
+namespace orvo::command::mail {
+
+std::unique_ptr<cli::Command> NewCommand();
+
+}  // namespace orvo::command::mail

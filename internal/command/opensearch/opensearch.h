@@ -1,0 +1,12 @@
+// The `opensearch` command group.
+#pragma once
+
+#include <memory>
+
+#include "internal/cli/command.h"
+
+namespace orvo::command::opensearch {
+
+std::unique_ptr<cli::Command> NewCommand();
+
+}  // namespace orvo::command::opensearch

@@ -1,0 +1,12 @@
+// The `outpost` command group.
+#pragma once
+
+#include <memory>
+
+#include "internal/cli/command.h"
+
+namespace orvo::command::outpost {
+
+std::unique_ptr<cli::Command> NewCommand();
+
+}  // namespace orvo::command::outpost

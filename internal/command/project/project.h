@@ -1,0 +1,12 @@
+// The `project` command group.
+#pragma once
+
+#include <memory>
+
+#include "internal/cli/command.h"
+
+namespace orvo::command::project {
+
+std::unique_ptr<cli::Command> NewCommand();
+
+}  // namespace orvo::command::project

@@ -1,0 +1,12 @@
+// The `rollout` command group.
+#pragma once
+
+#include <memory>
+
+#include "internal/cli/command.h"
+
+namespace orvo::command::rollout {
+
+std::unique_ptr<cli::Command> NewCommand();
+
+}  // namespace orvo::command::rollout

@@ -1,0 +1,123 @@
+#include "internal/command/root.h"
+
+#include <any>
+#include <iostream>
+#include <map>
+
+#include "internal/cli/builtins.h"
+#include "internal/command/auth/auth.h"
+#include "internal/command/backup/backup.h"
+#include "internal/command/cache/cache.h"
+#include "internal/command/database/database.h"
+#include "internal/command/info.h"
+#include "internal/command/instance/instance.h"
+#include "internal/command/instancedata/instancedata.h"
+#include "internal/command/mail/mail.h"
+#include "internal/command/opensearch/opensearch.h"
+#include "internal/command/outpost/outpost.h"
+#include "internal/command/project/project.h"
+#include "internal/command/ratelimit/ratelimit.h"
+#include "internal/command/reindex.h"
+#include "internal/command/rollout/rollout.h"
+#include "internal/command/self_update.h"
+#include "internal/command/snapshot/snapshot.h"
+#include "internal/command/tunnel.h"
+#include "internal/command/version/version.h"
+#include "internal/config.h"
+#include "internal/log/log.h"
+#include "internal/registry.h"
+#include "internal/version.h"
+
+namespace orvo::command {
+namespace {
+
+void RegisterGlobalFlags(cli::Command& root) {
+  Registry& registry = Registry::Global();
+  registry.SetEnvPrefix("orvo");
+  registry.AutomaticEnv();
+
+  cli::FlagSet& flags = root.PersistentFlags();
+  flags.Bool("v2", "", false, "Deprecated: Use infra v2 commands");
+  flags.String("endpoint", "", "", "Override the default endpoint [host:port]");
+  flags.String("env", "", "staging", "Environment: staging, production, local");
+  flags.String("output", "", "text", "Output format: text, json");
+  flags.String("outpost", "", "", "Outpost ID");
+  flags.String("client-id", "", "", "Client ID");
+  flags.String("client-secret", "", "", "Client Secret");
+  flags.Bool("verbose", "v", false, "Verbose output");
+
+  for (const auto& flag : flags.all()) {
+    const cli::Flag* f = flag.get();
+    registry.BindFlag(f->name(), {[f] { return f->changed(); }, [f] { return f->Text(); },
+                                  f->default_text()});
+  }
+  registry.BindEnv("client-id", {"ORVO_CLIENT_ID", "COGNITO_CLIENT_ID"});
+  registry.BindEnv("client-secret", {"ORVO_CLIENT_SECRET", "COGNITO_CLIENT_SECRET"});
+  registry.BindEnv("token-url", {"ORVO_TOKEN_URL", "COGNITO_TOKEN_URL"});
+  registry.BindEnv("env", {"ORVO_ENV"});
+  registry.BindEnv("stellarch-endpoint", {"ORVO_ENDPOINT", "STELLARCH_ENDPOINT"});
+}
+
+void InstallLogger(cli::Context& ctx) {
+  log::Install(Registry::Global().GetBool("verbose") ? log::Level::kDebug : log::Level::kWarn,
+               ctx.err);
+}
+
+struct GroupMembers {
+  const char* id;
+  const char* title;
+  std::vector<std::unique_ptr<cli::Command>> commands;
+};
+
+}  // namespace
+
+std::unique_ptr<cli::Command> NewRootCommand() {
+  auto root = std::make_unique<cli::Command>("orvo", "CLI tool to work with Stellarch");
+  RegisterGlobalFlags(*root);
+  root->SetVersion(VersionLine()).SetPersistentPreRun(InstallLogger);
+
+  GroupMembers groups[4] = {{"instance", "Instance Commands:", {}},
+                            {"infrastructure", "Infrastructure Commands:", {}},
+                            {"operations", "Operations Commands:", {}},
+                            {"project", "Project Commands:", {}}};
+  groups[0].commands.push_back(instance::NewCommand());
+  groups[0].commands.push_back(snapshot::NewCommand());
+  groups[0].commands.push_back(instancedata::NewCommand());
+  groups[0].commands.push_back(backup::NewCommand());
+  groups[1].commands.push_back(database::NewCommand());
+  groups[1].commands.push_back(cache::NewCommand());
+  groups[1].commands.push_back(opensearch::NewCommand());
+  groups[1].commands.push_back(mail::NewCommand());
+  groups[1].commands.push_back(outpost::NewCommand());
+  groups[2].commands.push_back(NewReindexCommand());
+  groups[2].commands.push_back(ratelimit::NewCommand());
+  auto tunnel = NewTunnelCommand();
+  tunnel->SetArgs(cli::ExactArgs(2));
+  groups[2].commands.push_back(std::move(tunnel));
+  groups[2].commands.push_back(version::NewCommand());
+  groups[2].commands.push_back(rollout::NewCommand());
+  groups[3].commands.push_back(project::NewCommand());
+
+  for (auto& group : groups) root->AddGroup(group.id, group.title);
+  for (auto& group : groups) {
+    for (auto& command : group.commands) {
+      command->SetGroup(group.id);
+      root->AddCommand(std::move(command));
+    }
+  }
+  root->AddCommand(auth::NewCommand());
+  root->AddCommand(NewSelfUpdateCommand());
+  root->AddCommand(NewInfoCommand());
+  cli::AddBuiltinCommands(*root);
+  return root;
+}
+
+void Execute(cli::Command& root, const std::vector<std::string>& args, std::ostream& out,
+             std::ostream& err) {
+  static Config config;
+  std::map<std::string, std::any> values;
+  config.Inject(values);
+  root.Execute(args, out, err, values);
+}
+
+}  // namespace orvo::command

@@ -1,0 +1,12 @@
+// The `tunnel` command.
+#pragma once
+
+#include <memory>
+
+#include "internal/cli/command.h"
+
+namespace orvo::command {
+
+std::unique_ptr<cli::Command> NewTunnelCommand();
+
+}  // namespace orvo::command

@@ -1,0 +1,12 @@
+// The `version` command group.
+#pragma once
+
+#include <memory>
+
+#include "internal/cli/command.h"
+
+namespace orvo::command::version {
+
+std::unique_ptr<cli::Command> NewCommand();
+
+}  // namespace orvo::command::version

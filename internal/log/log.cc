@@ -1,0 +1,123 @@
+#include "internal/log/log.h"
+
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <memory>
+
+#include "internal/log/duration.h"
+
+namespace orvo::log {
+namespace {
+
+constexpr const char* kFaint = "\x1b[2m";
+constexpr const char* kReset = "\x1b[0m";
+
+std::string LevelText(Level level) {
+  switch (level) {
+    case Level::kDebug:
+      return "DBG";
+    case Level::kInfo:
+      return "\x1b[92mINF\x1b[0m";
+    case Level::kWarn:
+      return "\x1b[93mWRN\x1b[0m";
+    case Level::kError:
+      return "\x1b[91mERR\x1b[0m";
+  }
+  return "";
+}
+
+bool NeedsQuoting(const std::string& text) {
+  if (text.empty()) return true;
+  for (unsigned char c : text) {
+    if (c == ' ' || c == '=' || c == '"' || c == '\\' || c < 0x20 || c == 0x7f) return true;
+  }
+  return false;
+}
+
+std::string Quote(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char buf[5];
+          std::snprintf(buf, sizeof buf, "\\x%02x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string ValueText(const Value& value) {
+  struct Visitor {
+    std::string operator()(const std::string& s) const { return NeedsQuoting(s) ? Quote(s) : s; }
+    std::string operator()(int64_t v) const { return std::to_string(v); }
+    std::string operator()(double v) const {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%g", v);
+      return buf;
+    }
+    std::string operator()(bool v) const { return v ? "true" : "false"; }
+    std::string operator()(std::chrono::nanoseconds v) const { return FormatDuration(v); }
+  };
+  return std::visit(Visitor{}, value);
+}
+
+std::unique_ptr<Logger>& DefaultSlot() {
+  static std::unique_ptr<Logger> logger = std::make_unique<Logger>(std::cerr, Level::kWarn);
+  return logger;
+}
+
+}  // namespace
+
+std::string FormatRecord(std::chrono::system_clock::time_point time, Level level,
+                         std::string_view message, std::initializer_list<Attr> attrs) {
+  std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char clock[16];
+  std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
+
+  std::string line = std::string(kFaint) + clock + kReset + " " + LevelText(level) + " ";
+  line += message;
+  for (const auto& attr : attrs) {
+    line += " ";
+    line += kFaint + attr.key + "=" + kReset + ValueText(attr.value);
+  }
+  return line;
+}
+
+Logger::Logger(std::ostream& out, Level min, Clock clock)
+    : out_(out), min_(min), clock_(clock ? std::move(clock) : Clock(std::chrono::system_clock::now)) {}
+
+void Logger::Log(Level level, std::string_view message, std::initializer_list<Attr> attrs) {
+  if (!Enabled(level)) return;
+  std::string line = FormatRecord(clock_(), level, message, attrs) + "\n";
+  std::lock_guard lock(mutex_);
+  out_ << line << std::flush;
+}
+
+void Install(Level min, std::ostream& out) { DefaultSlot() = std::make_unique<Logger>(out, min); }
+
+Logger& Default() { return *DefaultSlot(); }
+
+}  // namespace orvo::log

@@ -1,0 +1,113 @@
+#include "internal/registry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "orvo/builtin_settings.h"
+
+namespace orvo {
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+std::optional<std::string> ProcessEnv(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace
+
+bool ParseBool(const std::string& text) {
+  return text == "1" || text == "t" || text == "T" || text == "TRUE" || text == "true" ||
+         text == "True";
+}
+
+Registry::Registry(EnvLookup env) : env_(env ? std::move(env) : EnvLookup(ProcessEnv)) {}
+
+Registry& Registry::Global() {
+  static Registry registry;
+  return registry;
+}
+
+void Registry::SetEnvPrefix(const std::string& prefix) { prefix_ = Upper(prefix); }
+
+void Registry::AutomaticEnv() { automatic_env_ = true; }
+
+void Registry::BindFlag(const std::string& key, FlagBinding flag) {
+  flags_[Lower(key)] = std::move(flag);
+}
+
+void Registry::BindEnv(const std::string& key, std::vector<std::string> names) {
+  env_bindings_[Lower(key)] = std::move(names);
+}
+
+void Registry::Set(const std::string& key, std::any value) { set_[Lower(key)] = std::move(value); }
+
+std::optional<std::string> Registry::Env(const std::string& name) const {
+  auto value = env_(name);
+  if (!value || value->empty()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::any> Registry::Get(const std::string& key) const {
+  const std::string k = Lower(key);
+  if (auto it = set_.find(k); it != set_.end()) return it->second;
+  auto flag = flags_.find(k);
+  if (flag != flags_.end() && flag->second.given()) return std::any(flag->second.value());
+  if (automatic_env_) {
+    std::string name = prefix_.empty() ? Upper(k) : prefix_ + "_" + Upper(k);
+    if (auto value = Env(name)) return std::any(*value);
+  }
+  if (auto bound = env_bindings_.find(k); bound != env_bindings_.end()) {
+    for (const auto& name : bound->second) {
+      if (auto value = Env(name)) return std::any(*value);
+    }
+  }
+  if (flag != flags_.end()) return std::any(flag->second.default_value);
+  return std::nullopt;
+}
+
+std::string Registry::GetString(const std::string& key) const {
+  auto value = Get(key);
+  if (!value) return "";
+  if (auto* text = std::any_cast<std::string>(&*value)) return *text;
+  return "";
+}
+
+bool Registry::GetBool(const std::string& key) const {
+  auto value = Get(key);
+  if (!value) return false;
+  if (auto* flag = std::any_cast<bool>(&*value)) return *flag;
+  if (auto* text = std::any_cast<std::string>(&*value)) return ParseBool(*text);
+  return false;
+}
+
+std::string Registry::Setting(const std::string& key) const {
+  if (auto value = GetString(key); !value.empty()) return value;
+  for (const auto& setting : builtin::kSettings) {
+    if (Lower(setting.key) == Lower(key)) return setting.value;
+  }
+  return "";
+}
+
+void Registry::Reset() {
+  set_.clear();
+  flags_.clear();
+  env_bindings_.clear();
+  prefix_.clear();
+  automatic_env_ = false;
+}
+
+}  // namespace orvo

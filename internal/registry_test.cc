@@ -1,0 +1,91 @@
+#include "internal/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace orvo {
+namespace {
+
+struct FakeFlag {
+  bool given = false;
+  std::string value;
+};
+
+struct LookupCase {
+  std::string name;
+  std::map<std::string, std::string> env;
+  FakeFlag flag;
+  std::string want;
+};
+
+class RegistryLookup : public testing::TestWithParam<LookupCase> {};
+
+TEST_P(RegistryLookup, FollowsPrecedence) {
+  const LookupCase& c = GetParam();
+  Registry registry([&](const std::string& name) -> std::optional<std::string> {
+    auto it = c.env.find(name);
+    if (it == c.env.end()) return std::nullopt;
+    return it->second;
+  });
+  registry.SetEnvPrefix("orvo");
+  registry.AutomaticEnv();
+  FakeFlag flag = c.flag;
+  registry.BindFlag("client-id", {[&] { return flag.given; }, [&] { return flag.value; }, "dflt"});
+  registry.BindEnv("client-id", {"ORVO_CLIENT_ID", "COGNITO_CLIENT_ID"});
+  EXPECT_EQ(registry.GetString("client-id"), c.want);
+  EXPECT_EQ(registry.GetString("CLIENT-ID"), c.want) << "keys compare without case";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RegistryLookup,
+    testing::Values(
+        LookupCase{"default", {}, {}, "dflt"},
+        LookupCase{"second_binding", {{"COGNITO_CLIENT_ID", "cognito"}}, {}, "cognito"},
+        LookupCase{"first_binding_wins",
+                   {{"ORVO_CLIENT_ID", "orvo"}, {"COGNITO_CLIENT_ID", "cognito"}}, {}, "orvo"},
+        LookupCase{"automatic_rule_keeps_hyphen",
+                   {{"ORVO_CLIENT-ID", "auto"}, {"ORVO_CLIENT_ID", "orvo"}}, {}, "auto"},
+        LookupCase{"flag_given_beats_env",
+                   {{"ORVO_CLIENT-ID", "auto"}, {"ORVO_CLIENT_ID", "orvo"}}, {true, "flag"}, "flag"},
+        LookupCase{"flag_not_given_is_default", {}, {false, "flag"}, "dflt"},
+        LookupCase{"empty_env_is_unset", {{"ORVO_CLIENT-ID", ""}, {"ORVO_CLIENT_ID", ""}}, {}, "dflt"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Registry, ProgramSetValueBeatsEverything) {
+  Registry registry([](const std::string&) { return std::optional<std::string>("env"); });
+  registry.AutomaticEnv();
+  registry.BindFlag("endpoint", {[] { return true; }, [] { return std::string("flag"); }, ""});
+  registry.Set("endpoint", std::string("set"));
+  EXPECT_EQ(registry.GetString("endpoint"), "set");
+  registry.Set("grpc.conn.x", 42);
+  EXPECT_EQ(std::any_cast<int>(*registry.Get("GRPC.CONN.X")), 42);
+  EXPECT_EQ(registry.GetString("grpc.conn.x"), "") << "a non-text value has no text";
+}
+
+TEST(Registry, UnknownKeyIsEmpty) {
+  Registry registry([](const std::string&) { return std::nullopt; });
+  EXPECT_FALSE(registry.Get("nothing").has_value());
+  EXPECT_EQ(registry.GetString("nothing"), "");
+}
+
+TEST(Registry, BooleanReading) {
+  for (const char* yes : {"1", "t", "T", "TRUE", "true", "True"}) EXPECT_TRUE(ParseBool(yes)) << yes;
+  for (const char* no : {"", "0", "yes", "on", "tRUE", "false", "2"}) EXPECT_FALSE(ParseBool(no)) << no;
+}
+
+TEST(Registry, SettingFallsBackToBuiltIn) {
+  std::map<std::string, std::string> env;
+  Registry registry([&](const std::string& name) -> std::optional<std::string> {
+    if (auto it = env.find(name); it != env.end()) return it->second;
+    return std::nullopt;
+  });
+  registry.SetEnvPrefix("orvo");
+  registry.AutomaticEnv();
+  EXPECT_FALSE(registry.Setting("signin-origin").empty());
+  env["ORVO_SIGNIN-ORIGIN"] = "https://127.0.0.1:1";
+  EXPECT_EQ(registry.Setting("signin-origin"), "https://127.0.0.1:1");
+}
+
+}  // namespace
+}  // namespace orvo
