@@ -39,17 +39,25 @@ TEST_P(RegistryLookup, FollowsPrecedence) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegistryLookup,
-    testing::Values(
-        LookupCase{"default", {}, {}, "dflt"},
-        LookupCase{"second_binding", {{"COGNITO_CLIENT_ID", "cognito"}}, {}, "cognito"},
-        LookupCase{"first_binding_wins",
-                   {{"ORVO_CLIENT_ID", "orvo"}, {"COGNITO_CLIENT_ID", "cognito"}}, {}, "orvo"},
-        LookupCase{"automatic_rule_keeps_hyphen",
-                   {{"ORVO_CLIENT-ID", "auto"}, {"ORVO_CLIENT_ID", "orvo"}}, {}, "auto"},
-        LookupCase{"flag_given_beats_env",
-                   {{"ORVO_CLIENT-ID", "auto"}, {"ORVO_CLIENT_ID", "orvo"}}, {true, "flag"}, "flag"},
-        LookupCase{"flag_not_given_is_default", {}, {false, "flag"}, "dflt"},
-        LookupCase{"empty_env_is_unset", {{"ORVO_CLIENT-ID", ""}, {"ORVO_CLIENT_ID", ""}}, {}, "dflt"}),
+    testing::Values(LookupCase{"default", {}, {}, "dflt"},
+                    LookupCase{"second_binding", {{"COGNITO_CLIENT_ID", "cognito"}}, {}, "cognito"},
+                    LookupCase{"first_binding_wins",
+                               {{"ORVO_CLIENT_ID", "orvo"}, {"COGNITO_CLIENT_ID", "cognito"}},
+                               {},
+                               "orvo"},
+                    LookupCase{"automatic_rule_keeps_hyphen",
+                               {{"ORVO_CLIENT-ID", "auto"}, {"ORVO_CLIENT_ID", "orvo"}},
+                               {},
+                               "auto"},
+                    LookupCase{"flag_given_beats_env",
+                               {{"ORVO_CLIENT-ID", "auto"}, {"ORVO_CLIENT_ID", "orvo"}},
+                               {true, "flag"},
+                               "flag"},
+                    LookupCase{"flag_not_given_is_default", {}, {false, "flag"}, "dflt"},
+                    LookupCase{"empty_env_is_unset",
+                               {{"ORVO_CLIENT-ID", ""}, {"ORVO_CLIENT_ID", ""}},
+                               {},
+                               "dflt"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Registry, ProgramSetValueBeatsEverything) {
@@ -70,8 +78,10 @@ TEST(Registry, UnknownKeyIsEmpty) {
 }
 
 TEST(Registry, BooleanReading) {
-  for (const char* yes : {"1", "t", "T", "TRUE", "true", "True"}) EXPECT_TRUE(ParseBool(yes)) << yes;
-  for (const char* no : {"", "0", "yes", "on", "tRUE", "false", "2"}) EXPECT_FALSE(ParseBool(no)) << no;
+  for (const char* yes : {"1", "t", "T", "TRUE", "true", "True"})
+    EXPECT_TRUE(ParseBool(yes)) << yes;
+  for (const char* no : {"", "0", "yes", "on", "tRUE", "false", "2"})
+    EXPECT_FALSE(ParseBool(no)) << no;
 }
 
 TEST(Registry, SettingFallsBackToBuiltIn) {

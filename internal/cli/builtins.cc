@@ -96,11 +96,9 @@ void AddBuiltinCommands(Command& root) {
       "generated script.");
   for (const char* shell : {"bash", "zsh", "fish"}) {
     std::string name = shell;
-    auto sub = std::make_unique<Command>(
-        name, "Generate the autocompletion script for " + name);
-    sub->SetArgs(NoArgs()).SetRun([name](Context& ctx) {
-      ctx.out << CompletionScript(name, ctx.command.Root().Name());
-    });
+    auto sub = std::make_unique<Command>(name, "Generate the autocompletion script for " + name);
+    sub->SetArgs(NoArgs()).SetRun(
+        [name](Context& ctx) { ctx.out << CompletionScript(name, ctx.command.Root().Name()); });
     completion->AddCommand(std::move(sub));
   }
   root.AddCommand(std::move(completion));

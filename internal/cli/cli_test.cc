@@ -152,3 +152,40 @@ TEST(Cli, CompletionCandidates) {
 
 }  // namespace
 }  // namespace orvo::cli
+
+namespace orvo::cli {
+namespace {
+
+TEST(Cli, ArgRules) {
+  struct Case {
+    ArgRule rule;
+    int n;
+    std::string error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {ArbitraryArgs(), 3, ""},
+      {NoArgs(), 0, ""},
+      {NoArgs(), 1, "unknown command \"a0\" for \"cmd\""},
+      {ExactArgs(2), 2, ""},
+      {ExactArgs(2), 3, "accepts 2 arg(s), received 3"},
+      {MinimumNArgs(1), 0, "requires at least 1 arg(s), only received 0"},
+      {MinimumNArgs(1), 4, ""},
+      {MaximumNArgs(1), 2, "accepts at most 1 arg(s), received 2"},
+      {RangeArgs(1, 2), 0, "accepts between 1 and 2 arg(s), received 0"},
+      {RangeArgs(1, 2), 2, ""},
+  };
+  Command command("cmd", "");
+  for (const auto& c : cases) {
+    std::vector<std::string> args;
+    for (int i = 0; i < c.n; ++i) args.push_back("a" + std::to_string(i));
+    try {
+      c.rule.Check(command, args);
+      EXPECT_EQ(c.error, "") << c.n;
+    } catch (const Error& error) {
+      EXPECT_EQ(error.what(), c.error);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvo::cli

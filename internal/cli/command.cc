@@ -11,23 +11,24 @@ const Flag& Context::GetFlag(const std::string& name) const {
 
 void ArgRule::Check(const Command& command, const std::vector<std::string>& args) const {
   int n = static_cast<int>(args.size());
-  auto fail = [](const std::string& text) { throw Error(text); };
-  if (max == 0 && n > 0) {
-    fail("unknown command \"" + args[0] + "\" for \"" + command.CommandPath() + "\"");
-  }
-  if (min == max && n != min) {
-    fail("accepts " + std::to_string(min) + " arg(s), received " + std::to_string(n));
-  }
-  if (max < 0 && n < min) {
-    fail("requires at least " + std::to_string(min) + " arg(s), only received " +
-         std::to_string(n));
-  }
-  if (max >= 0 && min == 0 && n > max) {
-    fail("accepts at most " + std::to_string(max) + " arg(s), received " + std::to_string(n));
-  }
-  if (max >= 0 && (n < min || n > max)) {
-    fail("accepts between " + std::to_string(min) + " and " + std::to_string(max) +
-         " arg(s), received " + std::to_string(n));
+  std::string received = std::to_string(n);
+  if (max == 0) {
+    if (n > 0) {
+      throw Error("unknown command \"" + args[0] + "\" for \"" + command.CommandPath() + "\"");
+    }
+  } else if (min == max) {
+    if (n != min) throw Error("accepts " + std::to_string(min) + " arg(s), received " + received);
+  } else if (max < 0) {
+    if (n < min) {
+      throw Error("requires at least " + std::to_string(min) + " arg(s), only received " +
+                  received);
+    }
+  } else if (min == 0) {
+    if (n > max)
+      throw Error("accepts at most " + std::to_string(max) + " arg(s), received " + received);
+  } else if (n < min || n > max) {
+    throw Error("accepts between " + std::to_string(min) + " and " + std::to_string(max) +
+                " arg(s), received " + received);
   }
 }
 

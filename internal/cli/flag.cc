@@ -42,7 +42,7 @@ std::optional<int64_t> ParseInt64(const std::string& text) {
 }
 
 bool IsBoolText(const std::string& text) {
-  static const char* kWords[] = {"1", "t", "T", "TRUE", "true", "True",
+  static const char* kWords[] = {"1", "t", "T", "TRUE",  "true",  "True",
                                  "0", "f", "F", "FALSE", "false", "False"};
   for (const char* word : kWords) {
     if (text == word) return true;
@@ -153,8 +153,8 @@ Flag& FlagSet::Add(std::unique_ptr<Flag> flag) {
 
 Flag& FlagSet::Bool(const std::string& name, const std::string& shorthand, bool value,
                     const std::string& usage) {
-  return Add(std::make_unique<Flag>(FlagKind::kBool, name, shorthand, value ? "true" : "false",
-                                    usage));
+  return Add(
+      std::make_unique<Flag>(FlagKind::kBool, name, shorthand, value ? "true" : "false", usage));
 }
 
 Flag& FlagSet::String(const std::string& name, const std::string& shorthand,
@@ -175,8 +175,8 @@ Flag& FlagSet::StringMap(const std::string& name, const std::string& shorthand,
 
 Flag& FlagSet::Int64(const std::string& name, const std::string& shorthand, int64_t value,
                      const std::string& usage) {
-  return Add(std::make_unique<Flag>(FlagKind::kInt64, name, shorthand, std::to_string(value),
-                                    usage));
+  return Add(
+      std::make_unique<Flag>(FlagKind::kInt64, name, shorthand, std::to_string(value), usage));
 }
 
 void FlagSet::MarkRequired(const std::string& name) {

@@ -71,8 +71,8 @@ std::string UsageText(const Command& command) {
   std::vector<const Command*> children = Visible(command);
   std::string out = "Usage:\n";
   if (command.runnable()) {
-    std::string line = command.parent() ? command.parent()->CommandPath() + " " + command.use()
-                                        : command.use();
+    std::string line =
+        command.parent() ? command.parent()->CommandPath() + " " + command.use() : command.use();
     out += "  " + line + (line.find("[flags]") == std::string::npos ? " [flags]" : "") + "\n";
   }
   if (!children.empty()) out += "  " + command.CommandPath() + " [command]\n";
@@ -132,8 +132,8 @@ std::string UsageText(const Command& command) {
 }
 
 std::string HelpText(const Command& command) {
-  const std::string& about = command.long_help().empty() ? command.short_help()
-                                                         : command.long_help();
+  const std::string& about =
+      command.long_help().empty() ? command.short_help() : command.long_help();
   std::string out;
   if (!about.empty()) out += about + "\n\n";
   return out + UsageText(command);

@@ -48,8 +48,8 @@ void RegisterGlobalFlags(cli::Command& root) {
 
   for (const auto& flag : flags.all()) {
     const cli::Flag* f = flag.get();
-    registry.BindFlag(f->name(), {[f] { return f->changed(); }, [f] { return f->Text(); },
-                                  f->default_text()});
+    registry.BindFlag(f->name(),
+                      {[f] { return f->changed(); }, [f] { return f->Text(); }, f->default_text()});
   }
   registry.BindEnv("client-id", {"ORVO_CLIENT_ID", "COGNITO_CLIENT_ID"});
   registry.BindEnv("client-secret", {"ORVO_CLIENT_SECRET", "COGNITO_CLIENT_SECRET"});

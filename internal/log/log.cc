@@ -107,7 +107,9 @@ std::string FormatRecord(std::chrono::system_clock::time_point time, Level level
 }
 
 Logger::Logger(std::ostream& out, Level min, Clock clock)
-    : out_(out), min_(min), clock_(clock ? std::move(clock) : Clock(std::chrono::system_clock::now)) {}
+    : out_(out),
+      min_(min),
+      clock_(clock ? std::move(clock) : Clock(std::chrono::system_clock::now)) {}
 
 void Logger::Log(Level level, std::string_view message, std::initializer_list<Attr> attrs) {
   if (!Enabled(level)) return;

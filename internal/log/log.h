@@ -29,8 +29,7 @@ struct Attr {
   Attr(std::string k, bool v) : key(std::move(k)), value(v) {}
   template <typename Rep, typename Period>
   Attr(std::string k, std::chrono::duration<Rep, Period> v)
-      : key(std::move(k)),
-        value(std::chrono::duration_cast<std::chrono::nanoseconds>(v)) {}
+      : key(std::move(k)), value(std::chrono::duration_cast<std::chrono::nanoseconds>(v)) {}
 
   std::string key;
   Value value;

@@ -36,10 +36,14 @@ struct QuoteCase {
 
 TEST(Log, StringQuoting) {
   const QuoteCase cases[] = {
-      {"plain", "plain"},          {"", "\"\""},
-      {"a b", "\"a b\""},          {"k=v", "\"k=v\""},
-      {"say \"hi\"", "\"say \\\"hi\\\"\""}, {"back\\slash", "\"back\\\\slash\""},
-      {"line\nbreak", "\"line\\nbreak\""},  {"bell\x07", "\"bell\\x07\""},
+      {"plain", "plain"},
+      {"", "\"\""},
+      {"a b", "\"a b\""},
+      {"k=v", "\"k=v\""},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"back\\slash", "\"back\\\\slash\""},
+      {"line\nbreak", "\"line\\nbreak\""},
+      {"bell\x07", "\"bell\\x07\""},
       {"ünïcode", "ünïcode"},
   };
   for (const auto& c : cases) {
@@ -66,20 +70,13 @@ TEST(Log, MinimumLevelFilters) {
 TEST(Duration, GoStyleText) {
   using namespace std::chrono;
   const std::pair<nanoseconds, std::string> cases[] = {
-      {nanoseconds(0), "0s"},
-      {nanoseconds(1), "1ns"},
-      {nanoseconds(999), "999ns"},
-      {nanoseconds(1000), "1µs"},
-      {nanoseconds(1500), "1.5µs"},
-      {nanoseconds(1234567), "1.234567ms"},
-      {milliseconds(100), "100ms"},
-      {seconds(1), "1s"},
-      {milliseconds(1500), "1.5s"},
-      {nanoseconds(2000000001), "2.000000001s"},
-      {seconds(60), "1m0s"},
-      {seconds(3723), "1h2m3s"},
-      {hours(2), "2h0m0s"},
-      {-milliseconds(5), "-5ms"},
+      {nanoseconds(0), "0s"},       {nanoseconds(1), "1ns"},
+      {nanoseconds(999), "999ns"},  {nanoseconds(1000), "1µs"},
+      {nanoseconds(1500), "1.5µs"}, {nanoseconds(1234567), "1.234567ms"},
+      {milliseconds(100), "100ms"}, {seconds(1), "1s"},
+      {milliseconds(1500), "1.5s"}, {nanoseconds(2000000001), "2.000000001s"},
+      {seconds(60), "1m0s"},        {seconds(3723), "1h2m3s"},
+      {hours(2), "2h0m0s"},         {-milliseconds(5), "-5ms"},
   };
   for (const auto& [d, want] : cases) EXPECT_EQ(FormatDuration(d), want) << d.count();
 }
