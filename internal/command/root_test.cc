@@ -27,8 +27,9 @@ TEST(Root, AloneShowsGroupedHelp) {
   Result r = RunProgram({});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  for (const char* heading : {"Instance Commands:", "Infrastructure Commands:",
-                              "Operations Commands:", "Project Commands:", "Additional Commands:"}) {
+  for (const char* heading :
+       {"Instance Commands:", "Infrastructure Commands:", "Operations Commands:",
+        "Project Commands:", "Additional Commands:"}) {
     EXPECT_TRUE(Contains(r.out, std::string("\n") + heading + "\n")) << heading << "\n" << r.out;
   }
   // Groups list their members; auth, self-update and info stand outside them.
@@ -84,8 +85,9 @@ TEST(Root, GroupTitlesAndAliasesOfTopLevelCommands) {
   EXPECT_TRUE(r.out.rfind("Project related commands\n", 0) == 0) << r.out;
   EXPECT_TRUE(Contains(r.out, "Aliases:\n  project, p\n")) << r.out;
   Result info = RunProgram({"help", "info"});
-  EXPECT_TRUE(Contains(info.out, "This command establishes a connection to the healthcheck "
-                                 "service of the\nStellarch"))
+  EXPECT_TRUE(Contains(info.out,
+                       "This command establishes a connection to the healthcheck "
+                       "service of the\nStellarch"))
       << info.out;
   Result tunnel = RunProgram({"tunnel", "--help"});
   EXPECT_TRUE(Contains(tunnel.out, "orvo tunnel [remote-hostname] [remote-port] [flags]"))
@@ -108,9 +110,11 @@ TEST(Root, CompletionScriptCompletesInBash) {
   // Completes "orvo inst" and "orvo instance --ou" the way bash would on Tab.
   std::string probe = "source " + path +
                       "\n"
-                      "COMP_WORDS=(" ORVO_BINARY " inst); COMP_CWORD=1; _orvo_complete\n"
+                      "COMP_WORDS=(" ORVO_BINARY
+                      " inst); COMP_CWORD=1; _orvo_complete\n"
                       "echo \"${COMPREPLY[*]}\"\n"
-                      "COMP_WORDS=(" ORVO_BINARY " instance --ou); COMP_CWORD=2; _orvo_complete\n"
+                      "COMP_WORDS=(" ORVO_BINARY
+                      " instance --ou); COMP_CWORD=2; _orvo_complete\n"
                       "echo \"${COMPREPLY[*]}\"\n";
   RunOptions options;
   options.program = "/bin/bash";
@@ -160,20 +164,26 @@ TEST(Root, SettingPrecedence) {
   };
   const Case cases[] = {
       {"cognito_alone", {}, {{"COGNITO_CLIENT_ID", "cog"}}, "client-id", "cog"},
-      {"orvo_beats_cognito", {}, {{"ORVO_CLIENT_ID", "orvo"}, {"COGNITO_CLIENT_ID", "cog"}},
-       "client-id", "orvo"},
-      {"automatic_beats_bound", {}, {{"ORVO_CLIENT-ID", "auto"}, {"ORVO_CLIENT_ID", "orvo"}},
-       "client-id", "auto"},
+      {"orvo_beats_cognito",
+       {},
+       {{"ORVO_CLIENT_ID", "orvo"}, {"COGNITO_CLIENT_ID", "cog"}},
+       "client-id",
+       "orvo"},
+      {"automatic_beats_bound",
+       {},
+       {{"ORVO_CLIENT-ID", "auto"}, {"ORVO_CLIENT_ID", "orvo"}},
+       "client-id",
+       "auto"},
       {"flag_beats_all",
        {"--client-id", "flag"},
        {{"ORVO_CLIENT-ID", "auto"}, {"ORVO_CLIENT_ID", "orvo"}, {"COGNITO_CLIENT_ID", "cog"}},
-       "client-id", "flag"},
+       "client-id",
+       "flag"},
       {"empty_env_keeps_default", {}, {{"ORVO_ENV", ""}}, "env", "staging"},
       {"orvo_env", {}, {{"ORVO_ENV", "local"}}, "env", "local"},
       {"orvo_endpoint", {}, {{"ORVO_ENDPOINT", "127.0.0.1:1"}}, "endpoint", "127.0.0.1:1"},
       {"stellarch_endpoint_ignored", {}, {{"STELLARCH_ENDPOINT", "x:1"}}, "endpoint", ""},
-      {"token_url_second_name", {}, {{"COGNITO_TOKEN_URL", "https://t"}}, "token-url",
-       "https://t"},
+      {"token_url_second_name", {}, {{"COGNITO_TOKEN_URL", "https://t"}}, "token-url", "https://t"},
       {"date_format_from_env", {}, {{"ORVO_DATE-FORMAT", "2006"}}, "date-format", "2006"},
   };
   for (const auto& c : cases) {

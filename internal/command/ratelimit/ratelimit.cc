@@ -3,7 +3,8 @@
 namespace orvo::command::ratelimit {
 
 std::unique_ptr<cli::Command> NewCommand() {
-  auto command = std::make_unique<cli::Command>("rate-limit", "Manage rate-limit rules for HTTP requests");
+  auto command =
+      std::make_unique<cli::Command>("rate-limit", "Manage rate-limit rules for HTTP requests");
   return command;
 }
 
