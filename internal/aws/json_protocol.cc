@@ -1,0 +1,30 @@
+#include "internal/aws/json_protocol.h"
+
+#include "internal/error.h"
+
+namespace orvo::aws {
+
+nlohmann::json CallJson(const Client& client, std::string_view operation,
+                        const nlohmann::json& input, const CallOptions& options) {
+  Request request;
+  request.operation = operation;
+  request.headers = {
+      {"Content-Type", "application/x-amz-json-1.1"},
+      {"X-Amz-Target", std::string(client.service().target_prefix) + "." + std::string(operation)}};
+  request.body = input.dump();
+  request.sign = options.sign;
+  request.secrets = options.secrets;
+  HttpResponse response = client.Call(std::move(request));
+  if (response.body.empty()) return nlohmann::json::object();
+  nlohmann::json answer = nlohmann::json::parse(response.body, nullptr, false);
+  if (!answer.is_object()) throw Error(client.Describe(operation) + ": malformed answer");
+  return answer;
+}
+
+std::string StringMember(const nlohmann::json& object, std::string_view key) {
+  if (!object.is_object()) return {};
+  auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace orvo::aws
