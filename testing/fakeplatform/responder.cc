@@ -1,0 +1,115 @@
+#include "testing/fakeplatform/responder.h"
+
+#include <openssl/evp.h>
+#include <strings.h>
+
+#include "internal/grpc/status_error.h"
+#include "testing/fakeplatform/codec.h"
+#include "testing/fakeplatform/methods.h"
+
+namespace orvo::fakeplatform {
+namespace {
+
+using nlohmann::ordered_json;
+
+std::string Base64(const std::string& bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                          reinterpret_cast<const unsigned char*>(bytes.data()),
+                          static_cast<int>(bytes.size()));
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+bool EndsWith(const std::string& text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Repeated keys join their values with ", "; binary ("-bin") values appear as base64.
+ordered_json MetadataRecord(const Call& call) {
+  ordered_json metadata = ordered_json::object();
+  for (const auto& [key, raw] : call.metadata) {
+    std::string value = EndsWith(key, "-bin") ? Base64(raw) : raw;
+    if (metadata.contains(key)) {
+      metadata[key] = metadata[key].get<std::string>() + ", " + value;
+    } else {
+      metadata[key] = value;
+    }
+  }
+  return metadata;
+}
+
+std::optional<::grpc::Status> RefuseBearer(const Scenario& scenario, const Call& call) {
+  if (!scenario.require_bearer) return std::nullopt;
+  std::vector<const std::string*> values;
+  for (const auto& [key, value] : call.metadata) {
+    if (key == "authorization") values.push_back(&value);
+  }
+  auto refuse = [](const char* why) { return ::grpc::Status(::grpc::UNAUTHENTICATED, why); };
+  if (values.empty()) return refuse("missing bearer token");
+  if (values.size() > 1) return refuse("more than one authorization value");
+  constexpr std::string_view kScheme = "bearer ";
+  const std::string& value = *values.front();
+  if (value.size() <= kScheme.size() ||
+      strncasecmp(value.c_str(), kScheme.data(), kScheme.size()) != 0) {
+    return refuse("authorization is not a bearer token");
+  }
+  if (scenario.bearer_token && value.substr(kScheme.size()) != *scenario.bearer_token) {
+    return refuse("invalid bearer token");
+  }
+  return std::nullopt;
+}
+
+Answer EmptyAnswer(const google::protobuf::MethodDescriptor& method) {
+  Answer answer;
+  if (!method.server_streaming()) answer.messages.emplace_back();  // an empty message: no bytes
+  return answer;
+}
+
+Answer Refusal(::grpc::Status status) {
+  return Answer{.messages = {}, .status = std::move(status)};
+}
+
+}  // namespace
+
+Answer Responder::Respond(const Call& call) {
+  ordered_json record;
+  record["method"] = call.method;
+  record["metadata"] = MetadataRecord(call);
+  record["request"] = nullptr;
+  record["request_base64"] = call.request ? ordered_json(Base64(*call.request)) : nullptr;
+
+  const google::protobuf::MethodDescriptor* method = FindMethod(call.method);
+  std::optional<std::string> request_json;
+  if (method != nullptr && call.request) {
+    request_json = DecodeToJson(method->input_type(), *call.request);
+    if (request_json) record["request"] = ordered_json::parse(*request_json);
+  }
+
+  Answer answer;
+  if (method == nullptr) {
+    answer = Refusal(::grpc::Status(::grpc::UNIMPLEMENTED, "unknown method " + call.method));
+  } else if (!call.request) {
+    answer = Refusal(::grpc::Status(::grpc::INTERNAL, "no request message"));
+  } else if (!request_json) {
+    answer = Refusal(::grpc::Status(
+        ::grpc::INVALID_ARGUMENT, "cannot parse request as " + method->input_type()->full_name()));
+  } else if (auto refused = RefuseBearer(scenario_, call)) {
+    answer = Refusal(*refused);
+  } else if (auto found = scenario_.answers.find(call.method); found != scenario_.answers.end()) {
+    answer = found->second;
+  } else {
+    answer = EmptyAnswer(*method);
+  }
+
+  record["code"] = grpc::CodeConstant(answer.status.error_code());
+  try {
+    log_.Write(record);
+  } catch (const std::exception& error) {
+    return Refusal(::grpc::Status(::grpc::INTERNAL, error.what()));
+  }
+  return answer;
+}
+
+}  // namespace orvo::fakeplatform

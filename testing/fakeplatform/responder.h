@@ -1,0 +1,36 @@
+// Decides and records the answer to one call; the server around it only moves bytes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "testing/fakeplatform/call_log.h"
+#include "testing/fakeplatform/scenario.h"
+
+namespace orvo::fakeplatform {
+
+struct Call {
+  std::string method;                                         // wire path
+  std::vector<std::pair<std::string, std::string>> metadata;  // as received, keys lower case
+  std::optional<std::string> request;                         // absent when none was sent
+};
+
+class Responder {
+ public:
+  // `log` must outlive the responder.
+  Responder(Scenario scenario, CallLog& log) : scenario_(std::move(scenario)), log_(log) {}
+
+  // Writes the call's record and gives the answer: UNIMPLEMENTED for a method that is not
+  // linked in, UNAUTHENTICATED for a call without the required bearer token, INVALID_ARGUMENT
+  // for a request that does not parse, else the scenario's answer (an empty response when it
+  // has none). Safe from several threads.
+  Answer Respond(const Call& call);
+
+ private:
+  Scenario scenario_;
+  CallLog& log_;
+};
+
+}  // namespace orvo::fakeplatform

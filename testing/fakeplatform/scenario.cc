@@ -1,0 +1,115 @@
+#include "testing/fakeplatform/scenario.h"
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "internal/error.h"
+#include "internal/grpc/status_error.h"
+#include "testing/fakeplatform/codec.h"
+#include "testing/fakeplatform/methods.h"
+
+namespace orvo::fakeplatform {
+namespace {
+
+using nlohmann::json;
+
+void CheckKeys(const json& object, std::initializer_list<std::string_view> known,
+               const std::string& where) {
+  std::string prefix = where.empty() ? "" : where + ": ";
+  if (!object.is_object()) throw Error(prefix + "not an object");
+  for (const auto& [key, value] : object.items()) {
+    if (std::find(known.begin(), known.end(), key) == known.end()) {
+      throw Error(prefix + "unknown key \"" + key + "\"");
+    }
+  }
+}
+
+::grpc::StatusCode ParseCode(const json& code) {
+  if (code.is_number_integer()) {
+    int number = code.get<int>();
+    if (number >= 1 && number <= 16) return static_cast<::grpc::StatusCode>(number);
+  } else if (code.is_string()) {
+    auto named = grpc::CodeFromConstant(code.get<std::string>());
+    if (named && *named != ::grpc::StatusCode::OK) return *named;
+  }
+  throw Error("error code " + code.dump() + " is no failure status code");
+}
+
+::grpc::Status ParseError(const json& error) {
+  CheckKeys(error, {"code", "message"}, "error");
+  if (!error.contains("code")) throw Error("error: code missing");
+  std::string message = error.value("message", std::string());
+  return ::grpc::Status(ParseCode(error.at("code")), message);
+}
+
+Answer ParseAnswer(const google::protobuf::MethodDescriptor& method, const json& entry) {
+  CheckKeys(entry, {"response", "stream", "error"}, "answer");
+  Answer answer;
+  const google::protobuf::Descriptor* type = method.output_type();
+  if (method.server_streaming()) {
+    if (entry.contains("response")) throw Error("a streaming method answers with \"stream\"");
+    if (entry.contains("stream")) {
+      const json& stream = entry.at("stream");
+      if (!stream.is_array()) throw Error("stream: not a list");
+      for (const json& message : stream)
+        answer.messages.push_back(EncodeFromJson(type, message.dump()));
+    }
+  } else {
+    if (entry.contains("stream")) throw Error("a unary method answers with \"response\"");
+    if (entry.contains("response") && entry.contains("error")) {
+      throw Error("give either \"response\" or \"error\"");
+    }
+    if (!entry.contains("error")) {
+      answer.messages.push_back(
+          EncodeFromJson(type, entry.value("response", json::object()).dump()));
+    }
+  }
+  if (entry.contains("error")) answer.status = ParseError(entry.at("error"));
+  return answer;
+}
+
+}  // namespace
+
+Scenario ParseScenario(std::string_view text) {
+  try {
+    json document = json::parse(text);
+    CheckKeys(document, {"require_bearer", "bearer_token", "methods"}, "");
+    Scenario scenario;
+    scenario.require_bearer = document.value("require_bearer", true);
+    if (document.contains("bearer_token")) {
+      scenario.bearer_token = document.at("bearer_token").get<std::string>();
+    }
+    json methods = document.value("methods", json::object());
+    if (!methods.is_object()) throw Error("methods: not an object");
+    for (const auto& [path, entry] : methods.items()) {
+      const google::protobuf::MethodDescriptor* method = FindMethod(path);
+      if (method == nullptr) throw Error("unknown method " + path);
+      try {
+        scenario.answers.emplace(path, ParseAnswer(*method, entry));
+      } catch (const std::exception&) {
+        RethrowWrapped(path);
+      }
+    }
+    return scenario;
+  } catch (const json::exception& error) {
+    throw Error(std::string("scenario: ") + error.what());
+  } catch (const std::exception&) {
+    RethrowWrapped("scenario");
+  }
+}
+
+Scenario LoadScenario(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  if (!in) throw Error("read scenario " + path.string() + ": cannot open");
+  std::stringstream text;
+  text << in.rdbuf();
+  try {
+    return ParseScenario(text.str());
+  } catch (const std::exception&) {
+    RethrowWrapped(path.string());
+  }
+}
+
+}  // namespace orvo::fakeplatform
