@@ -1,8 +1,40 @@
 #include "internal/config.h"
 
 #include <iostream>
+#include <optional>
+
+#include "internal/auth/channel.h"
+#include "internal/auth/client_credentials.h"
+#include "internal/auth/endpoint.h"
+#include "internal/auth/oauth.h"
+#include "internal/error.h"
+#include "internal/log/log.h"
+#include "internal/registry.h"
 
 namespace orvo {
+namespace {
+
+using Channel = std::shared_ptr<::grpc::Channel>;
+
+constexpr const char* kControlplaneKey = "grpc.conn.controlplane";
+constexpr const char* kOutpostKeyPrefix = "grpc.conn.outpost.";
+
+// The connection under `key`, if a connection is what the registry holds there.
+Channel CachedChannel(const Registry& registry, const std::string& key) {
+  std::optional<std::any> value = registry.Get(key);
+  const Channel* channel = value ? std::any_cast<Channel>(&*value) : nullptr;
+  return channel ? *channel : nullptr;
+}
+
+// Sets an empty `token-url` to the browser sign-in domain's token endpoint. Returns whether it
+// did.
+bool DefaultTokenUrl(Registry& registry) {
+  if (!registry.GetString("token-url").empty()) return false;
+  registry.Set("token-url", registry.Setting("signin-origin") + "/oauth2/token");
+  return true;
+}
+
+}  // namespace
 
 void Config::Inject(std::map<std::string, std::any>& values) {
   // The context does not own the Config; its creator keeps it alive for the process.
@@ -10,6 +42,99 @@ void Config::Inject(std::map<std::string, std::any>& values) {
 }
 
 std::ostream& Config::Stdout() { return std::cout; }
+
+std::shared_ptr<auth::Auth> Config::GetAuthClient() {
+  if (auth_client_) return auth_client_;
+  const Registry& registry = Registry::Global();
+  std::string client_id = registry.GetString("client-id");
+  std::string client_secret = registry.GetString("client-secret");
+  if (!client_id.empty() && !client_secret.empty()) {
+    log::Debug("using client credentials", {{"client_id", client_id}});
+    auth_client_ = auth::NewClientCredentials(registry.GetString("env"), client_id, client_secret,
+                                              registry.GetString("token-url"));
+    return auth_client_;
+  }
+  log::Debug("using OAuth authentication");
+  try {
+    auth_client_ = auth::OAuth::New(Stdout());
+  } catch (const std::exception&) {
+    RethrowWrapped("new oauth");
+  }
+  return auth_client_;
+}
+
+namespace {
+
+// Steps shared by both kinds of connection once the endpoint is chosen.
+Channel DialWithSignIn(Config& config, const auth::Endpoint& endpoint, bool keepalive) {
+  std::string roots;
+  try {
+    roots = auth::TrustedRoots(Registry::Global().Setting("root-ca"));
+  } catch (const std::exception&) {
+    RethrowWrapped("system cert pool");
+  }
+  std::shared_ptr<auth::Auth> sign_in;
+  try {
+    sign_in = config.GetAuthClient();
+  } catch (const std::exception&) {
+    RethrowWrapped("get auth client");
+  }
+  std::shared_ptr<auth::TokenSource> tokens;
+  try {
+    tokens = sign_in->TokenSource();
+  } catch (const std::exception&) {
+    RethrowWrapped("token source");
+  }
+  try {
+    return auth::Dial({.target = endpoint.target,
+                       .verify_certificate = endpoint.verify_certificate,
+                       .roots_pem = roots,
+                       .keepalive = keepalive,
+                       .tokens = tokens});
+  } catch (const std::exception&) {
+    RethrowWrapped("grpc new client");
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<::grpc::Channel> Config::Controlplane() {
+  Registry& registry = Registry::Global();
+  if (Channel channel = CachedChannel(registry, kControlplaneKey)) return channel;
+  if (registry.Get(kControlplaneKey)) throw Error("invalid grpc client");
+
+  const std::string env = registry.GetString("env");
+  auth::Endpoint endpoint =
+      auth::ChooseEndpoint(auth::BuiltinHosts(), env, registry.GetString("endpoint"), std::nullopt);
+  bool set_token_url = DefaultTokenUrl(registry);
+  log::Debug("connecting to controlplane",
+             {{"endpoint", endpoint.target},
+              {"token_url", set_token_url ? registry.GetString("token-url") : std::string()},
+              {"env", env}});
+  Channel channel = DialWithSignIn(*this, endpoint, /*keepalive=*/true);
+  registry.Set(kControlplaneKey, channel);
+  return channel;
+}
+
+std::shared_ptr<::grpc::Channel> Config::Outpost(const std::string& outpost_id) {
+  std::lock_guard lock(outpost_mutex_);
+  Registry& registry = Registry::Global();
+  const std::string key = kOutpostKeyPrefix + outpost_id;
+  // Any other value under the key is replaced by a new connection.
+  if (Channel channel = CachedChannel(registry, key)) return channel;
+
+  const std::string env = registry.GetString("env");
+  auth::Endpoint endpoint =
+      auth::ChooseEndpoint(auth::BuiltinHosts(), env, registry.GetString("endpoint"), outpost_id);
+  DefaultTokenUrl(registry);
+  log::Debug("connecting to outpost", {{"endpoint", endpoint.target},
+                                       {"token_url", registry.GetString("token-url")},
+                                       {"outpost_id", outpost_id},
+                                       {"env", env}});
+  Channel channel = DialWithSignIn(*this, endpoint, /*keepalive=*/false);
+  registry.Set(key, channel);
+  return channel;
+}
 
 std::shared_ptr<Config> ConfigFrom(const std::map<std::string, std::any>& values) {
   if (auto it = values.find(kConfigKey); it != values.end()) {

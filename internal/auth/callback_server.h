@@ -1,0 +1,55 @@
+// The loopback server that receives the browser's redirect at the end of the sign-in. Every
+// request, whatever its path and method, gets a page; one carrying this sign-in's state hands its
+// code (or the sign-in domain's error) to the waiting sign-in, the first one only.
+#pragma once
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+
+namespace orvo::auth {
+
+class CallbackServer {
+ public:
+  struct Outcome {
+    enum class Kind { kCode, kError, kStopped };
+    Kind kind = Kind::kStopped;
+    std::string code;         // kCode: the first value of "code", possibly empty
+    std::string error;        // kError: the "error" parameter
+    std::string description;  // kError: "error_description", when given
+  };
+
+  // Listens on 127.0.0.1:`port` (0: a free port) and answers in threads of its own. Throws
+  // orvo::Error when it cannot listen ("listen tcp 127.0.0.1:15676: Address already in use").
+  CallbackServer(std::string state, int port);
+  // Shuts down.
+  ~CallbackServer();
+  CallbackServer(const CallbackServer&) = delete;
+  CallbackServer& operator=(const CallbackServer&) = delete;
+
+  int port() const { return port_; }
+
+  // Waits without a time limit for the first hand-over, or until `stop` is requested (kStopped).
+  Outcome Wait(std::stop_token stop);
+
+  // Stops listening and lets requests in progress finish. Safe to call more than once.
+  void Shutdown();
+
+ private:
+  void Handle(const httplib::Request& request, httplib::Response& response);
+
+  std::string state_;
+  int port_ = 0;
+  httplib::Server server_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable_any handed_over_;
+  std::optional<Outcome> slot_;
+};
+
+}  // namespace orvo::auth

@@ -1,0 +1,128 @@
+#include "internal/auth/callback_server.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "internal/auth/callback_page.h"
+#include "internal/error.h"
+
+namespace orvo::auth {
+namespace {
+
+using Kind = CallbackServer::Outcome::Kind;
+
+class CallbackServerTest : public ::testing::Test {
+ protected:
+  CallbackServerTest() : server_("the-state", 0), client_("127.0.0.1", server_.port()) {
+    client_.set_url_encode(false);  // sent as a browser sends the redirect
+  }
+
+  httplib::Result Get(const std::string& path) { return client_.Get(path.c_str()); }
+
+  // Whether something was handed over: a stopped wait returns at once when nothing was.
+  std::optional<CallbackServer::Outcome> HandedOver() {
+    std::stop_source stopped;
+    stopped.request_stop();
+    CallbackServer::Outcome outcome = server_.Wait(stopped.get_token());
+    if (outcome.kind == Kind::kStopped) return std::nullopt;
+    return outcome;
+  }
+
+  CallbackServer server_;
+  httplib::Client client_;
+};
+
+TEST_F(CallbackServerTest, EveryRequestGetsTheSuccessPage) {
+  for (const char* path : {"/", "/favicon.ico", "/?code=c&state=other", "/?state=the-state",
+                           "/?error=access_denied&state=other"}) {
+    auto answer = Get(path);
+    ASSERT_TRUE(answer) << path;
+    EXPECT_EQ(answer->status, 200) << path;
+    EXPECT_EQ(answer->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(answer->body, SuccessPage()) << path;
+  }
+  auto posted = client_.Post("/anything", "x", "text/plain");
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->body, SuccessPage());
+  EXPECT_FALSE(HandedOver()) << "no code with this sign-in's state came";
+}
+
+TEST_F(CallbackServerTest, SuccessPageIsTheFixedDocument) {
+  std::string_view page = SuccessPage();
+  EXPECT_EQ(page.size(), 1383u);
+  for (const char* part :
+       {"<title>Authentication Successful</title>", "<h1>Authentication Successful</h1>",
+        "You may now close this tab and return to your terminal."}) {
+    EXPECT_NE(page.find(part), std::string_view::npos) << part;
+  }
+  for (const char* absent : {"<script", "src=", "href=", "url("}) {
+    EXPECT_EQ(page.find(absent), std::string_view::npos) << absent;
+  }
+}
+
+TEST_F(CallbackServerTest, HandsOverTheFirstCodeOnly) {
+  ASSERT_TRUE(Get("/?code=first&state=the-state"));
+  ASSERT_TRUE(Get("/?code=second&state=the-state"));
+  auto outcome = HandedOver();
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->kind, Kind::kCode);
+  EXPECT_EQ(outcome->code, "first");
+}
+
+TEST_F(CallbackServerTest, HandsOverAnEmptyCode) {
+  ASSERT_TRUE(Get("/?code=&state=the-state"));
+  auto outcome = HandedOver();
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->kind, Kind::kCode);
+  EXPECT_EQ(outcome->code, "");
+}
+
+TEST_F(CallbackServerTest, ErrorRedirectShowsTheFailurePageAndEndsTheWait) {
+  auto answer = Get("/?error=access_denied&error_description=User+declined&state=the-state");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(answer->body, FailurePage());
+  auto outcome = server_.Wait(std::stop_token());
+  EXPECT_EQ(outcome.kind, Kind::kError);
+  EXPECT_EQ(outcome.error, "access_denied");
+  EXPECT_EQ(outcome.description, "User declined");
+}
+
+TEST_F(CallbackServerTest, WaitEndsWhenStopped) {
+  std::stop_source stop;
+  std::thread stopper([&] { stop.request_stop(); });
+  EXPECT_EQ(server_.Wait(stop.get_token()).kind, Kind::kStopped);
+  stopper.join();
+}
+
+TEST_F(CallbackServerTest, ShutdownStopsListening) {
+  server_.Shutdown();
+  server_.Shutdown();
+  EXPECT_FALSE(Get("/"));
+}
+
+TEST(CallbackServer, PortHeldByAnotherSocket) {
+  int holder = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(holder, 1), 0);
+  socklen_t size = sizeof address;
+  getsockname(holder, reinterpret_cast<sockaddr*>(&address), &size);
+  int port = ntohs(address.sin_port);
+  try {
+    CallbackServer server("s", port);
+    ADD_FAILURE() << "listened on a taken port";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.what(),
+              "listen tcp 127.0.0.1:" + std::to_string(port) + ": Address already in use");
+  }
+  close(holder);
+}
+
+}  // namespace
+}  // namespace orvo::auth

@@ -1,0 +1,36 @@
+// Dialling a gRPC connection: TLS, per-call bearer credentials and, for the control plane,
+// keepalive.
+#pragma once
+
+#include <grpcpp/channel.h>
+#include <grpcpp/security/credentials.h>
+
+#include <memory>
+#include <string>
+
+#include "internal/auth/token_source.h"
+
+namespace orvo::auth {
+
+// The system's trusted roots (a PEM bundle) followed by `builtin_pem`, which is added whether or
+// not it parses. Throws orvo::Error when the system's roots cannot be read.
+std::string TrustedRoots(const std::string& builtin_pem);
+
+// Per-call credentials: every call asks `tokens` for the current token and sends the
+// "authorization" entry; a failure to get one fails the call with that error's text. gRPC sends it
+// only over a secured transport.
+std::shared_ptr<::grpc::CallCredentials> BearerCredentials(std::shared_ptr<TokenSource> tokens);
+
+struct DialOptions {
+  std::string target;
+  bool verify_certificate = true;
+  std::string roots_pem;  // trusted when verifying
+  bool keepalive = false;
+  std::shared_ptr<TokenSource> tokens;
+};
+
+// Creates the connection; nothing goes over the network until its first call. Throws
+// orvo::Error for a target that cannot name an endpoint.
+std::shared_ptr<::grpc::Channel> Dial(const DialOptions& options);
+
+}  // namespace orvo::auth

@@ -1,0 +1,113 @@
+#include "internal/auth/endpoint.h"
+
+#include <arpa/inet.h>
+#include <strings.h>
+
+#include <cctype>
+#include <cstring>
+
+#include "internal/auth/quote.h"
+#include "internal/error.h"
+#include "internal/registry.h"
+
+namespace orvo::auth {
+namespace {
+
+constexpr const char* kLocalPort = ":9999";
+constexpr const char* kControlplaneWord = "controlplane";
+
+// "svc-controlplane.rest" with X: "svc-X.rest".
+std::string LocalOutpostHost(const std::string& host, const std::string& id) {
+  size_t dot = host.find('.');
+  std::string first = host.substr(0, dot);
+  std::string word = kControlplaneWord;
+  if (first.size() < word.size() || first.compare(first.size() - word.size(), word.size(), word)) {
+    throw Error("local control-plane host " + host + " has no \"controlplane\" in its first label");
+  }
+  return first.substr(0, first.size() - word.size()) + id +
+         (dot == std::string::npos ? "" : host.substr(dot));
+}
+
+// "a.rest" with X: "a.X.rest".
+std::string InsertedLabelHost(const std::string& host, const std::string& id) {
+  size_t dot = host.find('.');
+  if (dot == std::string::npos) return host + "." + id;
+  return host.substr(0, dot) + "." + id + host.substr(dot);
+}
+
+std::string TableTarget(const ControlplaneHosts& hosts, const std::string& env,
+                        const std::optional<std::string>& outpost_id) {
+  if (env != "local" && env != "staging" && env != "production") {
+    throw Error("no endpoint for environment: " + env);
+  }
+  if (outpost_id && !IsDnsLabel(*outpost_id)) {
+    throw Error("invalid outpost id " + Quote(*outpost_id) + ": not a DNS label");
+  }
+  if (env == "local") {
+    return (outpost_id ? LocalOutpostHost(hosts.local, *outpost_id) : hosts.local) + kLocalPort;
+  }
+  const std::string& host = env == "staging" ? hosts.staging : hosts.production;
+  return outpost_id ? InsertedLabelHost(host, *outpost_id) : host;
+}
+
+bool IsBuiltinLocal(const ControlplaneHosts& hosts, const std::string& endpoint,
+                    const std::optional<std::string>& outpost_id) {
+  try {
+    return endpoint == TableTarget(hosts, "local", outpost_id);
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+ControlplaneHosts BuiltinHosts() {
+  const Registry& registry = Registry::Global();
+  return {registry.Setting("controlplane-host-local"),
+          registry.Setting("controlplane-host-staging"),
+          registry.Setting("controlplane-host-production")};
+}
+
+Endpoint ChooseEndpoint(const ControlplaneHosts& hosts, const std::string& env,
+                        const std::string& endpoint, const std::optional<std::string>& outpost_id) {
+  if (endpoint.empty()) return {TableTarget(hosts, env, outpost_id), env != "local"};
+  // The user's endpoint goes unverified only where no one else can answer for it: it gets a
+  // real bearer token.
+  bool skip = env == "local" && (IsLoopbackHost(EndpointHost(endpoint)) ||
+                                 IsBuiltinLocal(hosts, endpoint, outpost_id));
+  return {endpoint, !skip};
+}
+
+bool IsDnsLabel(const std::string& text) {
+  if (text.empty() || text.size() > 63 || text.front() == '-' || text.back() == '-') return false;
+  for (unsigned char c : text) {
+    if (!std::isalnum(c) && c != '-') return false;
+  }
+  return true;
+}
+
+std::string EndpointHost(const std::string& endpoint) {
+  if (!endpoint.empty() && endpoint.front() == '[') {
+    size_t close = endpoint.find(']');
+    return close == std::string::npos ? endpoint : endpoint.substr(1, close - 1);
+  }
+  size_t colon = endpoint.find(':');
+  // Two or more colons without brackets: a bare IPv6 address.
+  if (colon != std::string::npos && endpoint.find(':', colon + 1) != std::string::npos) {
+    return endpoint;
+  }
+  return endpoint.substr(0, colon);
+}
+
+bool IsLoopbackHost(const std::string& host) {
+  if (strcasecmp(host.c_str(), "localhost") == 0) return true;
+  in_addr v4;
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6;
+  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
+    return std::memcmp(&v6, &in6addr_loopback, sizeof v6) == 0;
+  }
+  return false;
+}
+
+}  // namespace orvo::auth

@@ -1,0 +1,34 @@
+// One HTTP POST of a form to a token endpoint, over libcurl.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace orvo::auth {
+
+using Form = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpAnswer {
+  long status = 0;
+  std::string reason;  // the status line's reason phrase, when the protocol has one
+  std::string body;
+};
+
+// "application/x-www-form-urlencoded" encoding of `form`, in its order.
+std::string EncodeForm(const Form& form);
+// The first value of each key of a query ("a=1&b=x+y" gives a: "1", b: "x y"), decoded as a
+// form is: "+" is a blank, "%XX" a byte; a malformed escape stays as it is.
+std::map<std::string, std::string> ParseQuery(std::string_view query);
+// Percent-encoding of everything but letters, digits and "-._~"; a blank becomes "+".
+std::string QueryEscape(const std::string& text);
+
+// Posts `form` to `url` (http or https, certificates checked against the system's roots), with
+// `authorization` as the Authorization header when non-empty. Redirects are not followed. Any
+// answer comes back, whatever its status; a transport failure throws orvo::Error
+// ("Post \"<url>\": <cause>").
+HttpAnswer PostForm(const std::string& url, const Form& form, const std::string& authorization);
+
+}  // namespace orvo::auth

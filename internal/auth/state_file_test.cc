@@ -1,0 +1,159 @@
+#include "internal/auth/state_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
+
+#include "testing/oauth/signin_peer.h"
+
+namespace orvo::auth {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ScratchDir;
+
+EnvLookup FakeEnv(std::map<std::string, std::string> values) {
+  return [values](const std::string& name) -> std::optional<std::string> {
+    auto it = values.find(name);
+    return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
+  };
+}
+
+unsigned Mode(const fs::path& path) {
+  struct stat info;
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(StateFilePath, FollowsTheXdgRules) {
+  ScratchDir dir;
+  const std::string home = (dir / "home").string();
+  const std::string state = (dir / "state").string();
+  struct Case {
+    std::map<std::string, std::string> env;
+    fs::path path;
+  };
+  const Case cases[] = {
+      {{{"XDG_STATE_HOME", state}, {"HOME", home}}, fs::path(state) / "orvo/auth_v2.yml"},
+      {{{"XDG_STATE_HOME", "relative/dir"}, {"HOME", home}},
+       fs::path(home) / ".local/state/orvo/auth_v2.yml"},
+      {{{"XDG_STATE_HOME", ""}, {"HOME", home}}, fs::path(home) / ".local/state/orvo/auth_v2.yml"},
+      {{{"HOME", home}}, fs::path(home) / ".local/state/orvo/auth_v2.yml"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StateFilePath(FakeEnv(c.env)), c.path);
+  EXPECT_THROW(StateFilePath(FakeEnv({})), Error);
+}
+
+TEST(StateFilePath, CreatesOnlyMissingDirectoriesOwnerOnly) {
+  ScratchDir dir;
+  fs::create_directory(dir / "home");
+  fs::permissions(dir / "home", fs::perms(0755));
+  mode_t old = umask(0);
+  fs::path path = StateFilePath(FakeEnv({{"HOME", (dir / "home").string()}}));
+  umask(old);
+  EXPECT_EQ(Mode(dir / "home"), 0755u);
+  for (const char* created : {"home/.local", "home/.local/state", "home/.local/state/orvo"}) {
+    EXPECT_EQ(Mode(dir / created), 0700u) << created;
+  }
+  EXPECT_FALSE(fs::exists(path)) << "finding the path writes no file";
+}
+
+TEST(StateFilePath, FailsWhereADirectoryCannotBe) {
+  ScratchDir dir;
+  WriteText(dir / "state", "a file");
+  EXPECT_THROW(StateFilePath(FakeEnv({{"XDG_STATE_HOME", (dir / "state").string()}})), Error);
+}
+
+TEST(StateFile, WrittenWholeOwnerOnlyAndReadBack) {
+  ScratchDir dir;
+  fs::path path = dir / "auth_v2.yml";
+  WriteText(path, "old");
+  fs::permissions(path, fs::perms(0644));
+  StoredToken values{.access_token = "acc: \"x\"",
+                     .refresh_token = "ref",
+                     .id_token = "id",
+                     .expiry = -6795364578871345152,
+                     .open_browser = false};
+  mode_t old = umask(0);
+  WriteStateFile(path, values);
+  umask(old);
+  EXPECT_EQ(Mode(path), 0600u);
+  StoredToken read = ReadStateFile(path);
+  EXPECT_EQ(read.access_token, values.access_token);
+  EXPECT_EQ(read.refresh_token, "ref");
+  EXPECT_EQ(read.id_token, "id");
+  EXPECT_EQ(read.expiry, values.expiry);
+  int entries = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    ++entries;
+    EXPECT_EQ(entry.path(), path) << "no temporary file is left";
+  }
+  EXPECT_EQ(entries, 1);
+}
+
+TEST(StateFile, DefaultsAsFiveKeys) {
+  ScratchDir dir;
+  WriteStateFile(dir / "f.yml", StoredToken{});
+  std::ifstream in(dir / "f.yml");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text,
+            "access_token: \"\"\nexpiry: 0\nid_token: \"\"\nopen_browser: false\n"
+            "refresh_token: \"\"\n");
+}
+
+TEST(StateFile, Reading) {
+  struct Case {
+    std::string text;
+    std::string error;  // after "<path>: "; empty: parses
+    std::string access_token;
+    int64_t expiry = 0;
+  };
+  const Case cases[] = {
+      {"access_token: a\nexpiry: 5\n", "", "a", 5},
+      {"", "", "", 0},
+      {"unknown: 1\n", "", "", 0},
+      {"access_token: ~\n", "", "", 0},
+      {"access_token: [1, 2]\n", "invalid value of access_token", "", 0},
+      {"expiry: soon\n", "invalid value of expiry", "", 0},
+      {"expiry: 1.5\n", "invalid value of expiry", "", 0},
+      {"- a\n- b\n", "not a YAML mapping", "", 0},
+      {"plain text", "not a YAML mapping", "", 0},
+      {"access_token: \"secret-abc", "not valid YAML (line 1)", "", 0},
+      {"access_token: secret-abc: x\n", "not valid YAML (line 1)", "", 0},
+      {"a: 1\nb: [\n", "not valid YAML (line 3)", "", 0},
+  };
+  ScratchDir dir;
+  fs::path path = dir / "auth_v2.yml";
+  for (const Case& c : cases) {
+    WriteText(path, c.text);
+    if (c.error.empty()) {
+      StoredToken values = ReadStateFile(path);
+      EXPECT_EQ(values.access_token, c.access_token) << c.text;
+      EXPECT_EQ(values.expiry, c.expiry) << c.text;
+      continue;
+    }
+    try {
+      ReadStateFile(path);
+      ADD_FAILURE() << c.text << ": no error";
+    } catch (const StateFileError& error) {
+      EXPECT_EQ(error.what(), path.string() + ": " + c.error) << c.text;
+      EXPECT_EQ(error.path(), path);
+    }
+  }
+}
+
+TEST(StateFile, UnreadableFileNamesIt) {
+  ScratchDir dir;
+  fs::create_directory(dir / "auth_v2.yml");
+  EXPECT_THROW(ReadStateFile(dir / "auth_v2.yml"), StateFileError);
+  EXPECT_THROW(ReadStateFile(dir / "missing.yml"), StateFileError);
+}
+
+}  // namespace
+}  // namespace orvo::auth

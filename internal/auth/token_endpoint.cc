@@ -1,0 +1,158 @@
+#include "internal/auth/token_endpoint.h"
+
+#include <openssl/evp.h>
+
+#include <cmath>
+#include <map>
+#include <mutex>
+
+#include "internal/auth/quote.h"
+#include "internal/error.h"
+
+namespace orvo::auth {
+namespace {
+
+enum class AuthStyle { kUnknown, kHeader, kParams };
+
+// What each token URL accepted, for the rest of the process.
+class AuthStyleCache {
+ public:
+  AuthStyle Get(const std::string& url) {
+    std::lock_guard lock(mutex_);
+    auto it = styles_.find(url);
+    return it == styles_.end() ? AuthStyle::kUnknown : it->second;
+  }
+  void Set(const std::string& url, AuthStyle style) {
+    std::lock_guard lock(mutex_);
+    styles_[url] = style;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, AuthStyle> styles_;
+};
+
+AuthStyleCache& Styles() {
+  static AuthStyleCache cache;
+  return cache;
+}
+
+std::string Base64(const std::string& data) {
+  std::string out(4 * ((data.size() + 2) / 3), '\0');
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                          reinterpret_cast<const unsigned char*>(data.data()),
+                          static_cast<int>(data.size()));
+  out.resize(n);
+  return out;
+}
+
+std::string StringField(const nlohmann::json& object, const char* key) {
+  auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+// expires_in as a number of seconds; some endpoints send it as a string.
+double ExpiresIn(const nlohmann::json& object) {
+  auto it = object.find("expires_in");
+  if (it == object.end()) return 0;
+  if (it->is_number()) return it->get<double>();
+  if (it->is_string()) {
+    try {
+      return std::stod(it->get<std::string>());
+    } catch (const std::exception&) {
+      return 0;
+    }
+  }
+  return 0;
+}
+
+[[noreturn]] void ThrowRefusal(const HttpAnswer& answer, const nlohmann::json& body) {
+  std::string code = body.is_object() ? StringField(body, "error") : "";
+  if (code.empty()) {
+    std::string status = std::to_string(answer.status);
+    if (!answer.reason.empty()) status += " " + answer.reason;
+    throw Error("oauth2: cannot fetch token: " + status);
+  }
+  std::string text = "oauth2: " + Quote(code);
+  for (const char* key : {"error_description", "error_uri"}) {
+    if (std::string value = StringField(body, key); !value.empty()) text += " " + Quote(value);
+  }
+  throw Error(text);
+}
+
+}  // namespace
+
+Token ParseTokenAnswer(const HttpAnswer& answer, Time now) {
+  // Parse errors are not passed on: they quote the answer, which may hold a token.
+  nlohmann::json body = nlohmann::json::parse(answer.body, nullptr, false);
+  bool ok = answer.status >= 200 && answer.status < 300;
+  if (!ok || (body.is_object() && !StringField(body, "error").empty())) ThrowRefusal(answer, body);
+  if (!body.is_object()) throw Error("oauth2: cannot parse the token endpoint's answer");
+  Token token;
+  token.access_token = StringField(body, "access_token");
+  if (token.access_token.empty()) throw Error("oauth2: server response missing access_token");
+  token.token_type = StringField(body, "token_type");
+  token.refresh_token = StringField(body, "refresh_token");
+  double seconds = ExpiresIn(body);
+  if (std::isfinite(seconds) && seconds >= 1 && seconds < 1e12) {
+    token.expiry = now + std::chrono::seconds(static_cast<int64_t>(seconds));
+  }
+  token.answer = std::move(body);
+  return token;
+}
+
+TokenEndpoint::TokenEndpoint(std::string url, std::string client_id, std::string client_secret,
+                             Clock clock)
+    : url_(std::move(url)),
+      client_id_(std::move(client_id)),
+      client_secret_(std::move(client_secret)),
+      clock_(std::move(clock)) {}
+
+Token TokenEndpoint::Request(const Form& grant) const {
+  auto attempt = [&](AuthStyle style) {
+    Form form = grant;
+    std::string authorization;
+    if (style == AuthStyle::kHeader) {
+      authorization =
+          "Basic " + Base64(QueryEscape(client_id_) + ":" + QueryEscape(client_secret_));
+    } else {
+      form.emplace_back("client_id", client_id_);
+      if (!client_secret_.empty()) form.emplace_back("client_secret", client_secret_);
+    }
+    HttpAnswer answer = PostForm(url_, form, authorization);
+    return ParseTokenAnswer(answer, clock_());
+  };
+  AuthStyle style = Styles().Get(url_);
+  if (style != AuthStyle::kUnknown) return attempt(style);
+  Token token;
+  try {
+    token = attempt(AuthStyle::kHeader);
+    style = AuthStyle::kHeader;
+  } catch (const Error&) {
+    // Refused with the header: some endpoints want the credentials in the form.
+    token = attempt(AuthStyle::kParams);
+    style = AuthStyle::kParams;
+  }
+  Styles().Set(url_, style);
+  return token;
+}
+
+Token TokenEndpoint::Exchange(const std::string& code, const std::string& redirect_uri,
+                              const std::string& code_verifier) const {
+  return Request({{"grant_type", "authorization_code"},
+                  {"code", code},
+                  {"redirect_uri", redirect_uri},
+                  {"code_verifier", code_verifier}});
+}
+
+Token TokenEndpoint::Refresh(const std::string& refresh_token) const {
+  Token token = Request({{"grant_type", "refresh_token"}, {"refresh_token", refresh_token}});
+  if (token.refresh_token.empty()) token.refresh_token = refresh_token;
+  return token;
+}
+
+Token TokenEndpoint::ClientCredentials() const {
+  return Request({{"grant_type", "client_credentials"}});
+}
+
+}  // namespace orvo::auth

@@ -1,0 +1,114 @@
+#include "internal/auth/token_endpoint.h"
+
+#include <gtest/gtest.h>
+
+#include "internal/error.h"
+
+namespace orvo::auth {
+namespace {
+
+const Time kNow = Time(std::chrono::seconds(1'700'000'000));
+
+std::string ErrorOf(const HttpAnswer& answer) {
+  try {
+    ParseTokenAnswer(answer, kNow);
+  } catch (const Error& error) {
+    return error.what();
+  }
+  return "";
+}
+
+TEST(ParseTokenAnswer, Refusals) {
+  struct Case {
+    HttpAnswer answer;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{400, "Bad Request", R"({"error":"invalid_grant"})"}, R"(oauth2: "invalid_grant")"},
+      {{401, "Unauthorized", R"({"error":"invalid_client","error_description":"wrong secret"})"},
+       R"(oauth2: "invalid_client" "wrong secret")"},
+      {{400, "", R"({"error":"x","error_description":"a\nb","error_uri":"https://e/x"})"},
+       R"(oauth2: "x" "a\x0ab" "https://e/x")"},
+      {{500, "Internal Server Error", "<html>secret-ish body</html>"},
+       "oauth2: cannot fetch token: 500 Internal Server Error"},
+      {{502, "", ""}, "oauth2: cannot fetch token: 502"},
+      {{200, "OK", R"({"error":"slow_down"})"}, R"(oauth2: "slow_down")"},
+      {{200, "OK", R"({"token_type":"bearer"})"}, "oauth2: server response missing access_token"},
+      {{200, "OK", R"({"access_token":""})"}, "oauth2: server response missing access_token"},
+      // The parser's message would quote the answer, which may hold a token.
+      {{200, "OK", "access_token=tok-123&x"}, "oauth2: cannot parse the token endpoint's answer"},
+      {{200, "OK", "[1,2]"}, "oauth2: cannot parse the token endpoint's answer"},
+  };
+  for (const Case& c : cases) {
+    std::string error = ErrorOf(c.answer);
+    EXPECT_EQ(error, c.error) << c.answer.body;
+    EXPECT_EQ(error.find("tok-123"), std::string::npos);
+  }
+}
+
+TEST(ParseTokenAnswer, Tokens) {
+  struct Case {
+    std::string body;
+    std::optional<Time> expiry;
+    std::string type;
+    std::string refresh;
+  };
+  const Case cases[] = {
+      {R"({"access_token":"a","token_type":"Bearer","expires_in":3600,"refresh_token":"r"})",
+       kNow + std::chrono::seconds(3600), "Bearer", "r"},
+      {R"({"access_token":"a","expires_in":"60"})", kNow + std::chrono::seconds(60), "", ""},
+      {R"({"access_token":"a"})", std::nullopt, "", ""},
+      {R"({"access_token":"a","expires_in":0})", std::nullopt, "", ""},
+      {R"({"access_token":"a","expires_in":"soon"})", std::nullopt, "", ""},
+  };
+  for (const Case& c : cases) {
+    Token token = ParseTokenAnswer({200, "OK", c.body}, kNow);
+    EXPECT_EQ(token.access_token, "a") << c.body;
+    EXPECT_EQ(token.expiry, c.expiry) << c.body;
+    EXPECT_EQ(token.token_type, c.type) << c.body;
+    EXPECT_EQ(token.refresh_token, c.refresh) << c.body;
+  }
+}
+
+TEST(ParseTokenAnswer, KeepsTheWholeAnswer) {
+  Token token = ParseTokenAnswer({200, "OK", R"({"access_token":"a","id_token":"i"})"}, kNow);
+  EXPECT_EQ(token.answer["id_token"], "i");
+}
+
+TEST(FormEncoding, EscapesLikeAQuery) {
+  EXPECT_EQ(QueryEscape("http://localhost:15676"), "http%3A%2F%2Flocalhost%3A15676");
+  EXPECT_EQ(QueryEscape("a b+c~d-e_f.g"), "a+b%2Bc~d-e_f.g");
+  EXPECT_EQ(QueryEscape("\xc3\xa9"), "%C3%A9");
+  EXPECT_EQ(EncodeForm({{"grant_type", "refresh_token"}, {"refresh_token", "a&b=c"}}),
+            "grant_type=refresh_token&refresh_token=a%26b%3Dc");
+}
+
+TEST(FormEncoding, ParsesAQuery) {
+  auto query = ParseQuery(
+      "code=a%2Bb&state=s&error_description=User+declined&code=second&"
+      "empty=&bare&bad=%zz%4");
+  EXPECT_EQ(query["code"], "a+b") << "the first value";
+  EXPECT_EQ(query["state"], "s");
+  EXPECT_EQ(query["error_description"], "User declined");
+  EXPECT_EQ(query.count("empty"), 1u);
+  EXPECT_EQ(query["empty"], "");
+  EXPECT_EQ(query.count("bare"), 1u);
+  EXPECT_EQ(query["bad"], "%zz%4");
+  EXPECT_TRUE(ParseQuery("").empty());
+}
+
+TEST(TokenEndpoint, TransportFailureNamesTheUrl) {
+  // Port 1 on loopback: nothing listens there.
+  TokenEndpoint endpoint("http://127.0.0.1:1/oauth2/token", "client", "s3cret");
+  try {
+    endpoint.ClientCredentials();
+    FAIL() << "no error";
+  } catch (const Error& error) {
+    std::string text = error.what();
+    EXPECT_EQ(text.rfind("Post \"http://127.0.0.1:1/oauth2/token\": ", 0), 0u) << text;
+    EXPECT_EQ(text.find("s3cret"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace orvo::auth

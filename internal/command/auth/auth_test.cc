@@ -1,0 +1,272 @@
+// End-to-end tests of `orvo auth`: the built binary against the sign-in peer, with the fake
+// browser on PATH. The browser flow listens on the fixed callback port, so these tests hold a
+// CTest resource lock.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "internal/auth/state_file.h"
+#include "testing/oauth/run_orvo.h"
+#include "testing/oauth/signin_peer.h"
+
+namespace orvo::command::auth {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::BackgroundProcess;
+using testing_support::ReadJsonLines;
+using testing_support::Result;
+using testing_support::RunOptions;
+using testing_support::ScratchDir;
+using testing_support::SigninPeer;
+
+const std::string kPrompt = "\n\x1b[34mVisit the URL for the auth dialog:\x1b[0m\n";
+const std::string kSuccess = "\x1b[32mAuthentication successful.\x1b[0m\n";
+
+unsigned Mode(const fs::path& path) {
+  struct stat info;
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+class AuthCommandTest : public ::testing::Test {
+ protected:
+  AuthCommandTest() { fs::create_directory(home_ / "empty-bin"); }
+
+  void StartPeer(const std::vector<std::string>& flags = {}) {
+    peer_ = std::make_unique<SigninPeer>(flags);
+  }
+
+  // The process environment of a user at home; `browser` puts the fake one on PATH, else PATH
+  // holds no xdg-open at all.
+  std::map<std::string, std::optional<std::string>> Env(bool browser = true) {
+    std::map<std::string, std::optional<std::string>> env = {
+        {"HOME", home_.path().string()},
+        {"PATH", browser ? testing_support::FakeBrowserDir() : (home_ / "empty-bin").string()},
+        {"FAKE_BROWSER_LOG", (home_ / "browser.jsonl").string()},
+    };
+    if (peer_) env["ORVO_SIGNIN-ORIGIN"] = peer_->origin();
+    return env;
+  }
+
+  Result Orvo(const std::vector<std::string>& args,
+              std::map<std::string, std::optional<std::string>> extra = {}) {
+    RunOptions options;
+    options.env = Env();
+    for (auto& [name, value] : extra) options.env[name] = value;
+    return testing_support::RunOrvo(args, options);
+  }
+
+  fs::path StateFile() const { return home_ / ".local/state/orvo/auth_v2.yml"; }
+  std::string FileText() const {
+    std::ifstream in(StateFile());
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  std::vector<nlohmann::json> Visits() const { return ReadJsonLines(home_ / "browser.jsonl"); }
+  // The URL the browser was sent to by the last sign-in.
+  std::string OpenedUrl() const {
+    std::string url;
+    for (const auto& visit : Visits()) {
+      if (visit.contains("opened")) url = visit["opened"];
+    }
+    return url;
+  }
+
+  ScratchDir home_;
+  std::unique_ptr<SigninPeer> peer_;
+};
+
+const char* kDefaults =
+    "access_token: \"\"\nexpiry: 0\nid_token: \"\"\nopen_browser: false\nrefresh_token: \"\"\n";
+
+TEST_F(AuthCommandTest, LoginStatusLogout) {
+  StartPeer();
+  Result login = Orvo({"auth", "login"});
+  ASSERT_EQ(login.status, 0) << login.err;
+  std::string url = OpenedUrl();
+  ASSERT_EQ(url.rfind(peer_->origin() + "/oauth2/authorize?", 0), 0u) << url;
+  EXPECT_EQ(login.out, kPrompt + url + "\n\n" + kSuccess);
+  EXPECT_EQ(login.err, "");
+  EXPECT_EQ(Visits().back()["title"], "Authentication Successful");
+
+  auto stored = orvo::auth::ReadStateFile(StateFile());
+  nlohmann::json answer = peer_->Answers().back()["answer"];
+  EXPECT_EQ(stored.access_token, answer["access_token"]);
+  EXPECT_EQ(stored.refresh_token, answer["refresh_token"]);
+  EXPECT_EQ(stored.id_token, answer["id_token"]);
+  EXPECT_EQ(Mode(StateFile()), 0600u);
+  for (const char* dir : {".local", ".local/state", ".local/state/orvo"}) {
+    EXPECT_EQ(Mode(home_ / dir), 0700u) << dir;
+  }
+
+  Result status = Orvo({"auth", "status"});
+  EXPECT_EQ(status.status, 0);
+  EXPECT_EQ(status.out, "Authenticated\n");
+  size_t requests = peer_->Requests().size();
+
+  Result logout = Orvo({"auth", "logout", "ignored-argument"});
+  EXPECT_EQ(logout.status, 0) << logout.err;
+  EXPECT_EQ(logout.out, "");
+  EXPECT_FALSE(fs::exists(StateFile()));
+
+  status = Orvo({"auth", "status"});
+  EXPECT_EQ(status.out, "Not authenticated\n");
+  EXPECT_EQ(FileText(), kDefaults);
+  EXPECT_EQ(peer_->Requests().size(), requests) << "status and logout make no request";
+}
+
+TEST_F(AuthCommandTest, StatusOnAFreshMachineCreatesTheDefaults) {
+  Result status = Orvo({"auth", "status"});
+  EXPECT_EQ(status.status, 0);
+  EXPECT_EQ(status.out, "Not authenticated\n");
+  EXPECT_EQ(FileText(), kDefaults);
+}
+
+TEST_F(AuthCommandTest, StatusDoesNotRefresh) {
+  StartPeer();
+  fs::create_directories(StateFile().parent_path());
+  orvo::auth::WriteStateFile(StateFile(), {.access_token = "old", .refresh_token = "good"});
+  EXPECT_EQ(Orvo({"auth", "status"}).out, "Not authenticated\n");
+  EXPECT_TRUE(peer_->Requests().empty());
+}
+
+TEST_F(AuthCommandTest, LogoutWithoutAFile) {
+  Result logout = Orvo({"auth", "logout"});
+  EXPECT_EQ(logout.status, 0) << logout.err;
+  EXPECT_EQ(logout.out + logout.err, "");
+  EXPECT_FALSE(fs::exists(StateFile()));
+}
+
+TEST_F(AuthCommandTest, BrokenStateFileIsNamedAndLogoutClearsIt) {
+  fs::create_directories(StateFile().parent_path());
+  std::ofstream(StateFile()) << "access_token: [";
+  const std::string error =
+      "Error: new oauth: read config: " + StateFile().string() + ": not valid YAML (line 1)\n";
+  for (const char* command : {"status", "login"}) {
+    Result r = Orvo({"auth", command});
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_EQ(r.err, error) << command;
+    EXPECT_EQ(r.out, "") << command;
+  }
+  Result logout = Orvo({"auth", "logout"});
+  EXPECT_EQ(logout.status, 0) << logout.err;
+  EXPECT_FALSE(fs::exists(StateFile()));
+  EXPECT_EQ(Orvo({"auth", "status"}).out, "Not authenticated\n");
+}
+
+TEST_F(AuthCommandTest, LoginSignsInAfreshWhileATokenIsValid) {
+  StartPeer();
+  fs::create_directories(StateFile().parent_path());
+  orvo::auth::WriteStateFile(StateFile(), {.access_token = "still-valid",
+                                           .refresh_token = "r",
+                                           .expiry = std::numeric_limits<int64_t>::max()});
+  Result login = Orvo({"auth", "login"});
+  ASSERT_EQ(login.status, 0) << login.err;
+  EXPECT_FALSE(OpenedUrl().empty());
+  EXPECT_NE(orvo::auth::ReadStateFile(StateFile()).access_token, "still-valid");
+}
+
+TEST_F(AuthCommandTest, DeclinedSignInFails) {
+  StartPeer({"--authorize-error", "access_denied"});
+  Result login = Orvo({"auth", "login"});
+  EXPECT_EQ(login.status, 1);
+  EXPECT_EQ(login.err,
+            "Error: authenticating: authorization failed: access_denied: The user declined the "
+            "sign-in\n");
+  EXPECT_EQ(login.out.find("Authentication successful."), std::string::npos);
+  EXPECT_EQ(FileText(), kDefaults);
+}
+
+TEST_F(AuthCommandTest, WithoutXdgOpenTheUserFollowsThePrintedUrl) {
+  StartPeer();
+  auto env = Env(/*browser=*/false);
+  BackgroundProcess orvo({"/usr/bin/timeout", "120", ORVO_BINARY, "auth", "login"}, env);
+  std::string url;
+  for (std::optional<std::string> line; (line = orvo.ReadLine());) {
+    if (line->rfind(peer_->origin(), 0) == 0) {
+      url = *line;
+      break;
+    }
+  }
+  ASSERT_FALSE(url.empty()) << orvo.Stdout() << orvo.Stderr();
+  BackgroundProcess user({testing_support::FakeBrowserDir() + "/xdg-open", url}, env);
+  EXPECT_EQ(user.Wait(), 0);
+  EXPECT_EQ(orvo.Wait(), 0) << orvo.Stderr();
+  EXPECT_EQ(orvo.Stdout(),
+            kPrompt + url + "\n\n\x1b[33mcan't open default browser\x1b[0m\n" + kSuccess);
+}
+
+TEST_F(AuthCommandTest, ClientCredentials) {
+  StartPeer({"--client-id", "machine", "--client-secret", "right"});
+  std::map<std::string, std::optional<std::string>> machine = {
+      {"ORVO_CLIENT_ID", "machine"},
+      {"ORVO_CLIENT_SECRET", "wrong"},
+      // No token URL: env staging picks the staging sign-in domain.
+      {"ORVO_SIGNIN-ORIGIN-STAGING", peer_->origin()},
+  };
+  Result status = Orvo({"auth", "status"}, machine);
+  EXPECT_EQ(status.out, "Authenticated\n");
+  Result logout = Orvo({"auth", "logout"}, machine);
+  EXPECT_EQ(logout.status, 0);
+  EXPECT_EQ(logout.out, "");
+  EXPECT_TRUE(peer_->Requests().empty());
+  EXPECT_FALSE(fs::exists(home_ / ".local")) << "client credentials keep nothing on disk";
+
+  Result refused = Orvo({"auth", "login"}, machine);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "Error: authenticating: oauth2: \"invalid_client\" \"unknown client or wrong "
+            "secret\"\n");
+
+  machine["ORVO_CLIENT_SECRET"] = "right";
+  Result login = Orvo({"auth", "login", "-v"}, machine);
+  EXPECT_EQ(login.status, 0) << login.err;
+  EXPECT_EQ(login.out, "");
+  EXPECT_TRUE(Visits().empty()) << "no browser";
+  EXPECT_NE(login.err.find("using client credentials"), std::string::npos) << login.err;
+  EXPECT_EQ(login.err.find("right"), std::string::npos) << "the secret is never logged";
+  std::string token = peer_->Answers().back()["answer"]["access_token"];
+  EXPECT_EQ(login.err.find(token), std::string::npos);
+}
+
+TEST_F(AuthCommandTest, VerboseSignInLogsNoSecret) {
+  StartPeer();
+  Result login = Orvo({"auth", "login", "-v"});
+  ASSERT_EQ(login.status, 0) << login.err;
+  EXPECT_NE(login.err.find("DBG using OAuth authentication"), std::string::npos) << login.err;
+  auto stored = orvo::auth::ReadStateFile(StateFile());
+  std::string code;
+  for (const auto& visit : Visits()) {
+    std::string visited = visit.value("url", "");
+    if (size_t at = visited.find("code="); at != std::string::npos) {
+      code = visited.substr(at + 5, visited.find('&', at) - at - 5);
+    }
+  }
+  ASSERT_FALSE(code.empty());
+  for (const std::string& secret :
+       {stored.access_token, stored.refresh_token, stored.id_token, code}) {
+    ASSERT_FALSE(secret.empty());
+    EXPECT_EQ(login.err.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(login.out.find(secret), std::string::npos) << secret;
+  }
+}
+
+TEST_F(AuthCommandTest, AuthAloneShowsItsHelp) {
+  Result r = Orvo({"auth"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Manage authentication: log in via browser-based OAuth flow", 0), 0u)
+      << r.out;
+  for (const char* line :
+       {"  login       Authenticate with Stellarch\n", "  logout      Clear login information\n",
+        "  status      Show current authentication status\n"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line;
+  }
+  Result help = Orvo({"auth", "login", "--help"});
+  EXPECT_NE(help.out.find("  # Log in via browser-based OAuth\n  orvo auth login"),
+            std::string::npos)
+      << help.out;
+}
+
+}  // namespace
+}  // namespace orvo::command::auth

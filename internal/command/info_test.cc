@@ -1,0 +1,231 @@
+// End-to-end tests of `orvo info`: the built binary against the fake platform over TLS, signed in
+// with client credentials at the sign-in peer or with a stored browser sign-in.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "internal/auth/state_file.h"
+#include "testing/oauth/run_orvo.h"
+#include "testing/oauth/signin_peer.h"
+
+namespace orvo::command {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::BackgroundProcess;
+using testing_support::ReadJsonLines;
+using testing_support::Result;
+using testing_support::RunOptions;
+using testing_support::ScratchDir;
+using testing_support::SigninPeer;
+using Env = std::map<std::string, std::optional<std::string>>;
+
+const std::string kRule = "====================================\n";
+const std::string kHealthy = "\x1b[32mHealth check: OK!\x1b[0m\n";
+
+// testing/fakeplatform as a program, with its own certificate authority.
+class FakePlatform {
+ public:
+  FakePlatform(const ScratchDir& dir, const std::string& scenario)
+      : log_(dir / "calls.jsonl"), ca_(dir / "ca.pem") {
+    std::ofstream(dir / "scenario.json") << scenario;
+    process_ = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{ORVO_BUILD_DIR "/testing/fakeplatform/fakeplatform", "--scenario",
+                                 (dir / "scenario.json").string(), "--port", "0", "--log",
+                                 log_.string(), "--ca-out", ca_.string()});
+    std::optional<std::string> port = process_->ReadLine();
+    if (!port || port->empty()) {
+      throw std::runtime_error("the fake platform did not start: " + process_->Stderr());
+    }
+    endpoint_ = "127.0.0.1:" + *port;
+  }
+
+  const std::string& endpoint() const { return endpoint_; }
+  std::string ca_pem() const {
+    std::ifstream in(ca_);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  std::vector<nlohmann::json> Calls() const { return ReadJsonLines(log_); }
+
+ private:
+  fs::path log_, ca_;
+  std::unique_ptr<BackgroundProcess> process_;
+  std::string endpoint_;
+};
+
+std::string StripColours(const std::string& text) {
+  return std::regex_replace(text, std::regex("\x1b\\[[0-9;]*m"), "");
+}
+
+class InfoTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kHealthScenario =
+      R"({"methods": {"/corvana.stellarch.common.HealthService/Check": {"response": {"status": "DEGRADED"}}}})";
+
+  explicit InfoTest(const std::string& scenario = kHealthScenario) : platform_(dir_, scenario) {}
+
+  // A machine signed in with client credentials, trusting the platform's authority as the
+  // built-in root.
+  Env Machine() const {
+    return {{"ORVO_CLIENT_ID", "machine"},
+            {"ORVO_CLIENT_SECRET", "s3cret-value"},
+            {"ORVO_TOKEN_URL", peer_.token_url()},
+            {"ORVO_ENDPOINT", platform_.endpoint()},
+            {"ORVO_ROOT-CA", platform_.ca_pem()}};
+  }
+
+  // A user with a stored browser sign-in.
+  Env User(const orvo::auth::StoredToken& stored) const {
+    fs::path file = dir_ / "state/orvo/auth_v2.yml";
+    fs::create_directories(file.parent_path());
+    orvo::auth::WriteStateFile(file, stored);
+    return {{"XDG_STATE_HOME", (dir_ / "state").string()},
+            {"ORVO_SIGNIN-ORIGIN", peer_.origin()},
+            {"PATH", (dir_ / "no-browser").string()}};
+  }
+
+  Result Orvo(const std::vector<std::string>& args, const Env& env) {
+    RunOptions options;
+    options.env = env;
+    options.env["HOME"] = dir_.path().string();
+    return testing_support::RunOrvo(args, options);
+  }
+
+  std::string IssuedToken() const { return peer_.Answers().back()["answer"]["access_token"]; }
+
+  void ExpectHealthy(const Result& r, const std::string& first_line) {
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::regex_match(
+        r.out, std::regex(first_line + "\n" + kRule +
+                          "Latency: [0-9]+(\\.[0-9]+)?(ns|\xc2\xb5s|ms|s)\n\x1b\\[32mHealth check: "
+                          "OK!\x1b\\[0m\n")))
+        << r.out;
+  }
+
+  ScratchDir dir_;
+  SigninPeer peer_{{"--client-id", "machine", "--client-secret", "s3cret-value"}};
+  FakePlatform platform_;
+};
+
+TEST_F(InfoTest, ClientCredentialsOverVerifiedTls) {
+  Result r = Orvo({"info"}, Machine());
+  ExpectHealthy(r, "Connecting to controlplane");
+  EXPECT_EQ(r.err, "");
+  auto calls = platform_.Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0]["method"], "/corvana.stellarch.common.HealthService/Check");
+  EXPECT_EQ(calls[0]["metadata"]["authorization"], "Bearer " + IssuedToken());
+  EXPECT_EQ(peer_.Requests().back()["body"]["grant_type"], "client_credentials");
+}
+
+TEST_F(InfoTest, OutpostWithAStoredBrowserSignIn) {
+  Env env = User({.access_token = "stored-token", .expiry = std::numeric_limits<int64_t>::max()});
+  env["ORVO_ENV"] = "local";
+  env["ORVO_ENDPOINT"] = platform_.endpoint();  // loopback: not verified with env local
+  ExpectHealthy(Orvo({"info", "--outpost", "op1", "extra", "args"}, env),
+                "Connecting to outpost op1");
+  env["ORVO_OUTPOST"] = "op2";
+  ExpectHealthy(Orvo({"info"}, env), "Connecting to outpost op2");
+  auto calls = platform_.Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  for (const auto& call : calls)
+    EXPECT_EQ(call["metadata"]["authorization"], "Bearer stored-token");
+  EXPECT_TRUE(peer_.Requests().empty());
+}
+
+TEST_F(InfoTest, ExpiredSignInIsRefreshedBeforeTheCall) {
+  Env env = User({.access_token = "old", .refresh_token = "stored-refresh"});
+  env["ORVO_ENV"] = "local";
+  env["ORVO_ENDPOINT"] = platform_.endpoint();
+  Result r = Orvo({"info", "-v"}, env);
+  ExpectHealthy(r, "Connecting to controlplane");
+  auto calls = platform_.Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0]["metadata"]["authorization"], "Bearer " + IssuedToken());
+  auto stored = orvo::auth::ReadStateFile(dir_ / "state/orvo/auth_v2.yml");
+  EXPECT_EQ(stored.access_token, IssuedToken());
+  for (const std::string& secret :
+       {std::string("stored-refresh"), stored.access_token, stored.refresh_token}) {
+    EXPECT_EQ(r.err.find(secret), std::string::npos) << secret;
+  }
+}
+
+TEST_F(InfoTest, UnverifiedCertificateFailsTheCall) {
+  Env env = Machine();
+  env.erase("ORVO_ROOT-CA");
+  Result r = Orvo({"info"}, env);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Connecting to controlplane\n" + kRule);
+  EXPECT_EQ(r.err.rfind("Error: rpc error: code = Unavailable desc = ", 0), 0u) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line only: " << r.err;
+  EXPECT_TRUE(platform_.Calls().empty());
+}
+
+TEST_F(InfoTest, EnvironmentWithoutEndpoint) {
+  Result r = Orvo({"info", "--env", "Staging"}, {});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Connecting to controlplane\n");
+  EXPECT_EQ(r.err, "Error: no endpoint for environment: Staging\n");
+}
+
+TEST_F(InfoTest, OutpostIdentifierThatIsNoDnsLabel) {
+  Result r = Orvo({"info", "--outpost", "x.evil.example:443#"}, {});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Connecting to outpost x.evil.example:443#\n");
+  EXPECT_EQ(r.err, "Error: invalid outpost id \"x.evil.example:443#\": not a DNS label\n");
+}
+
+TEST_F(InfoTest, UnreachableEndpoint) {
+  Env env = Machine();
+  env["ORVO_ENDPOINT"] = "127.0.0.1:1";
+  Result r = Orvo({"info"}, env);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Connecting to controlplane\n" + kRule);
+  EXPECT_EQ(r.err.rfind("Error: rpc error: code = Unavailable desc = ", 0), 0u) << r.err;
+}
+
+TEST_F(InfoTest, DebugRecordsShowNoSecret) {
+  Result r = Orvo({"info", "-v", "--env", "production"}, Machine());
+  ExpectHealthy(r, "Connecting to controlplane");
+  std::string records = StripColours(r.err);
+  for (const std::string& record :
+       {std::string(" DBG using client credentials client_id=machine\n"),
+        " DBG connecting to controlplane endpoint=" + platform_.endpoint() +
+            " token_url=\"\" env=production\n",
+        std::string(" DBG gRPC call completed method=HealthService.Check duration=")}) {
+    EXPECT_NE(records.find(record), std::string::npos) << record << "\n" << records;
+  }
+  EXPECT_EQ(records.find("s3cret-value"), std::string::npos);
+  EXPECT_EQ(records.find(IssuedToken()), std::string::npos);
+  EXPECT_EQ(r.out.find("DBG"), std::string::npos) << "records go to standard error only";
+}
+
+TEST_F(InfoTest, EmptyTokenUrlTakesTheSignInDomainsEndpoint) {
+  Env env = Machine();
+  env.erase("ORVO_TOKEN_URL");
+  env["ORVO_SIGNIN-ORIGIN"] = peer_.origin();
+  Result r = Orvo({"info", "-v"}, env);
+  ExpectHealthy(r, "Connecting to controlplane");
+  EXPECT_NE(StripColours(r.err).find(" token_url=" + peer_.token_url() + " env=staging\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(platform_.Calls().at(0)["metadata"]["authorization"], "Bearer " + IssuedToken());
+}
+
+class InfoErrorTest : public InfoTest {
+ protected:
+  InfoErrorTest()
+      : InfoTest(R"({"methods": {"/corvana.stellarch.common.HealthService/Check":
+                      {"error": {"code": "UNAVAILABLE", "message": "maintenance"}}}})") {}
+};
+
+TEST_F(InfoErrorTest, ServiceErrorIsTheCommandsError) {
+  Result r = Orvo({"info"}, Machine());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Connecting to controlplane\n" + kRule);
+  EXPECT_EQ(r.err, "Error: rpc error: code = Unavailable desc = maintenance\n");
+}
+
+}  // namespace
+}  // namespace orvo::command

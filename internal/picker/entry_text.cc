@@ -1,0 +1,49 @@
+#include "internal/picker/entry_text.h"
+
+#include <ctime>
+
+#include "internal/utils/size.h"
+
+namespace orvo::picker {
+
+std::string DateTime(const google::protobuf::Timestamp& time) {
+  std::time_t seconds = static_cast<std::time_t>(time.seconds());
+  std::tm parts{};
+  gmtime_r(&seconds, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+  return text;
+}
+
+std::string Size(uint64_t bytes) {
+  return utils::HumanSizeWithPrecision(static_cast<double>(bytes), 4);
+}
+
+std::string Tags(const google::protobuf::RepeatedPtrField<std::string>& tags) {
+  std::string out;
+  for (const std::string& tag : tags) {
+    if (!out.empty()) out += ", ";
+    out += tag;
+  }
+  return out;
+}
+
+std::string ClusterCapacity(int64_t reserved, int64_t capacity) {
+  return std::to_string(reserved) + "/" + std::to_string(capacity);
+}
+
+std::string ClusterStatus(bool in_maintenance, int64_t reserved, int64_t capacity) {
+  if (in_maintenance) return "MAINTENANCE";
+  return reserved < capacity ? "ACTIVE" : "FULL";
+}
+
+std::string Describe(const std::vector<std::string>& parts) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += " - ";
+    out += parts[i];
+  }
+  return out;
+}
+
+}  // namespace orvo::picker

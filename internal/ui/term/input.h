@@ -1,0 +1,36 @@
+// Reads a terminal's keys and window-size changes on a thread of its own.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "internal/ui/term/keys.h"
+
+namespace orvo::ui::term {
+
+class InputReader {
+ public:
+  struct Events {
+    std::function<void(Key)> key;
+    std::function<void()> resize;          // SIGWINCH arrived
+    std::function<void(std::string)> end;  // the input ended or failed; no event follows
+  };
+
+  // Starts reading `input_fd`. Only one reader may exist at a time (it owns SIGWINCH).
+  InputReader(int input_fd, Events events);
+  // Stops the thread and waits for it; no event is delivered afterwards.
+  ~InputReader();
+  InputReader(const InputReader&) = delete;
+  InputReader& operator=(const InputReader&) = delete;
+
+ private:
+  void Loop();
+
+  int input_fd_;
+  Events events_;
+  int stop_pipe_[2] = {-1, -1};
+  std::thread thread_;
+};
+
+}  // namespace orvo::ui::term

@@ -1,0 +1,34 @@
+// What the choice fields share: their options and the drawing of the window of options around
+// the cursor.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "internal/ui/term/field.h"
+#include "internal/ui/term/list_cursor.h"
+
+namespace orvo::ui::term {
+
+struct Option {
+  std::string label;
+  std::string value;
+};
+
+// Options whose label and value are the same text.
+std::vector<Option> OptionsOf(const std::vector<std::string>& texts);
+
+// At most this many options show at a time.
+inline constexpr int kMaxOptionRows = 10;
+
+// One line per shown option: "> " before the one under the cursor when focused, `mark` (which
+// may be empty) before each label, the label under the cursor in the accent style.
+std::string OptionLines(const std::vector<Option>& options, const ListCursor& cursor,
+                        const Paint& paint, bool focused,
+                        const std::function<std::string(int index)>& mark);
+
+// "↑/↓ move", with the cursor's position when not every option shows.
+std::string MoveHelp(const ListCursor& cursor);
+
+}  // namespace orvo::ui::term

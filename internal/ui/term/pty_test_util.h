@@ -1,0 +1,35 @@
+// A pseudo-terminal for tests that run views in-process: the view gets the terminal side, the
+// test types into the other side and reads what the view drew.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace orvo::ui::term {
+
+class TestPty {
+ public:
+  TestPty(int width = 80, int height = 24);
+  ~TestPty();
+
+  // The terminal side, for the view's input and output.
+  int terminal() const { return terminal_; }
+  // What the view wrote so far.
+  std::string Output() const;
+  // Waits until the output written since the last Type holds `text` (gives up after a generous
+  // while); true when it does.
+  bool WaitFor(std::string_view text) const;
+  void Type(std::string_view bytes);
+
+ private:
+  int controller_ = -1;
+  int terminal_ = -1;
+  mutable std::mutex mutex_;
+  std::string output_;
+  size_t mark_ = 0;
+  std::thread reader_;
+};
+
+}  // namespace orvo::ui::term

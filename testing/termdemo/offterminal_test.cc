@@ -1,0 +1,65 @@
+// Every prompt, run with standard input from /dev/null, ends at once with an error (Confirm
+// with no): none waits for input that cannot come.
+#include <gtest/gtest.h>
+
+#include "testing/termdemo/run.h"
+
+namespace orvo::testing {
+namespace {
+
+struct OffTerminalCase {
+  std::string name;
+  std::vector<std::string> args;
+  int exit_code;
+  std::string output;
+};
+
+TEST(OffTerminalTest, EveryPromptFailsAtOnce) {
+  const OffTerminalCase cases[] = {
+      {"confirm", {"confirm", "Sure?", "yes"}, 0, "answer: false\n"},
+      {"select", {"select", "Pick", "", "a", "b"}, 1, "error: standard input is not a terminal\n"},
+      {"multiselect",
+       {"multiselect", "Pick", "a", "a", "b"},
+       1,
+       "error: standard input is not a terminal\n"},
+      {"input not given",
+       {"input", "Name", "prefill"},
+       1,
+       "error: standard input is not a terminal\n"},
+      {"input given", {"input", "Name", "prefill", "--given=shop"}, 0, "answer: shop\n"},
+      {"selectone with default",
+       {"selectone", "Region", "region", "--default=eu", "eu", "us"},
+       0,
+       "answer: eu\n"},
+      {"selectone without value",
+       {"selectone", "Region", "region", "eu", "us"},
+       1,
+       "error: flag region is required\n"},
+  };
+  for (const OffTerminalCase& c : cases) {
+    std::vector<std::string> argv = {TERMDEMO_BINARY};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const RunResult result = RunProgram(argv, "/dev/null");
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.name << ": " << result.output;
+    EXPECT_EQ(result.output, c.output) << c.name;
+  }
+}
+
+TEST(OffTerminalTest, StylesOffTerminalHaveFramesButNoColour) {
+  const RunResult result = RunProgram({TERMDEMO_BINARY, "styles"}, "/dev/null",
+                                      {"TERM=xterm-256color", "COLORTERM=truecolor"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output,
+            "╭──────╮\n│ Done │\n╰──────╯\n"
+            "╭──────╮\n│ Note │\n╰──────╯\n"
+            " Careful \n"
+            "Title\n"
+            "┌──────┬──────┐\n"
+            "│ NAME │ KEYS │\n"
+            "├──────┼──────┤\n"
+            "│ 漢字 │   12 │\n"
+            "└──────┴──────┘\n");
+}
+
+}  // namespace
+}  // namespace orvo::testing
