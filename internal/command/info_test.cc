@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 
 #include "internal/auth/state_file.h"
 #include "testing/oauth/run_orvo.h"
@@ -54,8 +53,26 @@ class FakePlatform {
   std::string endpoint_;
 };
 
+// The text without its ANSI colour sequences.
 std::string StripColours(const std::string& text) {
-  return std::regex_replace(text, std::regex("\x1b\\[[0-9;]*m"), "");
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+      i = text.find('m', i);
+      if (i == std::string::npos) break;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+// A duration as the latency line prints it: digits, an optional fraction and one unit.
+bool IsDurationText(const std::string& text) {
+  size_t digits = text.find_first_not_of("0123456789.");
+  if (digits == 0 || digits == std::string::npos) return false;
+  std::string unit = text.substr(digits);
+  return unit == "ns" || unit == "\xc2\xb5s" || unit == "ms" || unit == "s";
 }
 
 class InfoTest : public ::testing::Test {
@@ -96,11 +113,12 @@ class InfoTest : public ::testing::Test {
 
   void ExpectHealthy(const Result& r, const std::string& first_line) {
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(std::regex_match(
-        r.out, std::regex(first_line + "\n" + kRule +
-                          "Latency: [0-9]+(\\.[0-9]+)?(ns|\xc2\xb5s|ms|s)\n\x1b\\[32mHealth check: "
-                          "OK!\x1b\\[0m\n")))
-        << r.out;
+    const std::string head = first_line + "\n" + kRule + "Latency: ";
+    ASSERT_EQ(r.out.rfind(head, 0), 0u) << r.out;
+    size_t end = r.out.find('\n', head.size());
+    ASSERT_NE(end, std::string::npos) << r.out;
+    EXPECT_TRUE(IsDurationText(r.out.substr(head.size(), end - head.size()))) << r.out;
+    EXPECT_EQ(r.out.substr(end + 1), kHealthy);
   }
 
   ScratchDir dir_;
