@@ -1,0 +1,125 @@
+// `orvo self-update` run by a copy of the real binary: the stored ID token is judged against a
+// key set served over HTTPS, exchanged at the fake identity pool, and the release read from the
+// fake object store.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "internal/aws/encoding.h"
+#include "internal/command/self_update.h"
+#include "internal/identity/test_key_set.h"
+#include "testing/fakeaws/fakeaws.h"
+#include "testing/process/files.h"
+#include "testing/process/run.h"
+
+namespace orvo::command {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class SelfUpdateBinaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Beside the build, so the copy can be a hard link: the swap renames a new file over the
+    // link's name and never writes into the build's own file.
+    std::string pattern = std::string(ORVO_BUILD_DIR) + "/orvo-self-update-XXXXXX";
+    dir_ = ::mkdtemp(pattern.data());
+    executable_ = dir_ / "bin" / "orvo";
+    fs::create_directories(executable_.parent_path());
+    fs::create_hard_link(ORVO_BINARY, executable_);
+    testing_support::WriteFile(dir_ / "ca.pem", key_set_.Options().https.ca_pem);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string IdToken(const std::string& kid) const {
+    auto expiry = std::chrono::system_clock::now() + std::chrono::hours(1);
+    return key_set_.Sign(
+        {{"alg", "RS256"}, {"kid", kid}},
+        {{"sub", "operator"}, {"exp", std::chrono::system_clock::to_time_t(expiry)}});
+  }
+
+  // Runs the copy with the token state file holding `id_token` and `release` as the fake's
+  // release object.
+  testing_support::Result Run(const std::string& id_token, const json& release,
+                              std::unique_ptr<fakeaws::FakeAws>& fake) {
+    testing_support::WriteFile(dir_ / "state/orvo/auth_v2.yml",
+                               "access_token: \"\"\nexpiry: 0\nid_token: \"" + id_token +
+                                   "\"\nopen_browser: false\nrefresh_token: \"\"\n");
+    std::string issuer = key_set_.issuer();
+    fake = std::make_unique<fakeaws::FakeAws>(
+        json{{"identity",
+              {{"identity_id", "eu-central-1:1111"},
+               {"pool_id", "eu-central-1:pool"},
+               {"logins", {{issuer, id_token}}}}},
+             {"objects", {{"orvo-releases-example/" + StorageKey(), release}}}});
+    testing_support::RunOptions run;
+    run.program = executable_.string();
+    run.env = {{"HOME", dir_.string()},
+               {"XDG_STATE_HOME", (dir_ / "state").string()},
+               {"SSL_CERT_FILE", (dir_ / "ca.pem").string()},
+               {"ORVO_USER-POOL-HOST", issuer.substr(0, issuer.find('/'))},
+               {"ORVO_USER-POOL-ID", "pool"},
+               {"ORVO_IDENTITY-POOL-ID", "eu-central-1:pool"},
+               {"AWS_ENDPOINT_URL", fake->url()},
+               {"AWS_CONFIG_FILE", (dir_ / "aws-config").string()},
+               {"AWS_SHARED_CREDENTIALS_FILE", (dir_ / "aws-credentials").string()}};
+    return testing_support::RunProgram({"self-update", "-v"}, run);
+  }
+
+  identity::testing::TestKeySet key_set_;
+  fs::path dir_;
+  fs::path executable_;
+};
+
+TEST_F(SelfUpdateBinaryTest, SameBuildIsUpToDate) {
+  std::unique_ptr<fakeaws::FakeAws> fake;
+  std::string token = IdToken("key-1");
+  // Only the published checksum is read, so the object need not hold the build itself.
+  json release = {
+      {"content", "unused"},
+      {"checksum_sha256", aws::Base64Encode(aws::Sha256(testing_support::ReadFile(executable_)))}};
+  testing_support::Result result = Run(token, release, fake);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "Already up to date\n");
+  EXPECT_EQ(key_set_.fetches(), 1);
+  EXPECT_EQ(fake->Requests("GetObject").size(), 0u);
+  // Debug records are on, and still no secret reaches them.
+  EXPECT_NE(result.err.find("checksum comparison"), std::string::npos) << result.err;
+  for (const char* secret : {"identity-secret", "identity-token"}) {
+    EXPECT_EQ(result.err.find(secret), std::string::npos) << secret;
+  }
+  EXPECT_EQ(result.err.find(token), std::string::npos);
+}
+
+TEST_F(SelfUpdateBinaryTest, NewBuildReplacesTheCopy) {
+  std::unique_ptr<fakeaws::FakeAws> fake;
+  std::string new_build = testing_support::ReadFile("/usr/bin/false");
+  testing_support::Result result =
+      Run(IdToken("key-1"), {{"content_base64", aws::Base64Encode(new_build)}}, fake);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "Update available, downloading latest version\nUpdate installed successfully\n");
+  EXPECT_EQ(testing_support::ReadFile(executable_), new_build);
+  EXPECT_TRUE(fs::equivalent(executable_.parent_path() / ".orvo.old", ORVO_BINARY));
+  auto get = fake->Requests("GetObject");
+  ASSERT_EQ(get.size(), 1u);
+  EXPECT_EQ(get[0]["access_key"], "ASIAIDENTITY");
+}
+
+TEST_F(SelfUpdateBinaryTest, TokenOfAnUnknownKeyFailsWithoutSigningIn) {
+  std::unique_ptr<fakeaws::FakeAws> fake;
+  testing_support::Result result = Run(IdToken("key-9"), {{"content", "new"}}, fake);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(result.err.ends_with(
+      "Error: retrieving aws config: get id token: id token validation: parsing token: "
+      "unable to find key ID: key-9\n"))
+      << result.err;
+  EXPECT_EQ(fake->Requests().size(), 0u);
+  EXPECT_TRUE(fs::equivalent(executable_, ORVO_BINARY));
+}
+
+}  // namespace
+}  // namespace orvo::command

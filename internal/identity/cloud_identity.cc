@@ -1,0 +1,116 @@
+#include "internal/identity/cloud_identity.h"
+
+#include "internal/aws/cognito_identity.h"
+#include "internal/aws/sts.h"
+#include "internal/error.h"
+#include "internal/identity/browser_sign_in.h"
+#include "internal/registry.h"
+
+namespace orvo::identity {
+namespace {
+
+std::shared_ptr<const aws::Config> LoadWithCredentials(const aws::Credentials& credentials,
+                                                       std::optional<std::string> region,
+                                                       const aws::EnvLookup& env) {
+  try {
+    aws::LoadOptions load;
+    load.region = std::move(region);
+    load.credentials = aws::StaticCredentialsProvider(credentials);
+    return std::make_shared<const aws::Config>(aws::LoadDefaultConfig(load, env));
+  } catch (const std::exception&) {
+    RethrowWrapped("loading aws config");
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<const aws::Config> CloudIdentity::GetAwsConfig(std::stop_token stop,
+                                                               std::ostream& out) {
+  if (identity_) return identity_;
+  BrowserSignIn sign_in;
+  try {
+    sign_in = options_.sign_in(out);
+  } catch (const std::exception&) {
+    RethrowWrapped("new oauth");
+  }
+  std::string issuer = options_.issuer.empty() ? UserPoolIssuer() : options_.issuer;
+  std::string id_token;
+  try {
+    id_token = GetIDToken(stop, sign_in, issuer, options_.validation);
+  } catch (const std::exception&) {
+    RethrowWrapped("get id token");
+  }
+  try {
+    identity_ = AuthenticateWithIdentityToken(id_token);
+  } catch (const std::exception&) {
+    RethrowWrapped("authenticate with identity token");
+  }
+  return identity_;
+}
+
+std::shared_ptr<const aws::Config> CloudIdentity::AuthenticateWithIdentityToken(
+    const std::string& id_token) {
+  // The two identity calls are unsigned; the endpoint overrides still apply.
+  aws::Config unsigned_config = aws::LoadDefaultConfig({}, options_.env);
+  unsigned_config.region = kIdentityRegion;
+  unsigned_config.credentials = nullptr;
+  aws::CognitoIdentity cognito(std::move(unsigned_config));
+
+  std::string issuer = options_.issuer.empty() ? UserPoolIssuer() : options_.issuer;
+  aws::Logins logins{{issuer, id_token}};
+  std::string pool = options_.identity_pool_id.empty()
+                         ? Registry::Global().Setting("identity-pool-id")
+                         : options_.identity_pool_id;
+  std::string identity_id;
+  try {
+    identity_id = cognito.GetId(pool, logins);
+  } catch (const std::exception&) {
+    RethrowWrapped("calling GetId");
+  }
+  aws::Credentials credentials;
+  try {
+    credentials = cognito.GetCredentialsForIdentity(identity_id, logins);
+  } catch (const std::exception&) {
+    RethrowWrapped("calling GetCredentialsForIdentity");
+  }
+  return LoadWithCredentials(credentials, std::nullopt, options_.env);
+}
+
+std::shared_ptr<const aws::Config> CloudIdentity::AssumeOutpostSecopsRole(
+    std::stop_token stop, const std::string& account, const std::string& region,
+    std::ostream& out) {
+  auto key = std::make_pair(account, region);
+  if (auto it = roles_.find(key); it != roles_.end()) return it->second;
+
+  std::shared_ptr<const aws::Config> identity;
+  try {
+    identity = GetAwsConfig(stop, out);
+  } catch (const std::exception&) {
+    RethrowWrapped("get aws config");
+  }
+  // A copy: the shared identity configuration keeps its own region.
+  aws::Config sts_config = *identity;
+  if (sts_config.region.empty()) sts_config.region = region;
+  aws::Credentials credentials;
+  try {
+    credentials =
+        aws::Sts(std::move(sts_config))
+            .AssumeRole("arn:aws:iam::" + account + ":role/" + kOperationsRole, kRoleSessionName);
+  } catch (const std::exception&) {
+    RethrowWrapped("assume role");
+  }
+  auto config = LoadWithCredentials(credentials, region, options_.env);
+  roles_.emplace(key, config);
+  return config;
+}
+
+CloudIdentity& ProcessIdentity() {
+  static CloudIdentity identity([] {
+    CloudIdentity::Options options;
+    options.sign_in = NewBrowserSignIn;
+    return options;
+  }());
+  return identity;
+}
+
+}  // namespace orvo::identity

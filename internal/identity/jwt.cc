@@ -1,0 +1,54 @@
+#include "internal/identity/jwt.h"
+
+#include "internal/aws/encoding.h"
+#include "internal/error.h"
+
+namespace orvo::identity {
+std::optional<std::string> Base64UrlDecode(std::string_view text) {
+  std::string standard(text);
+  for (char& c : standard) {
+    if (c == '-')
+      c = '+';
+    else if (c == '_')
+      c = '/';
+    else if (c == '+' || c == '/' || c == '=')
+      return std::nullopt;
+  }
+  while (standard.size() % 4 != 0) standard += '=';
+  return aws::Base64Decode(standard);
+}
+
+namespace {
+
+std::string DecodePart(std::string_view part, const char* what) {
+  std::optional<std::string> bytes = Base64UrlDecode(part);
+  if (!bytes) throw Error(std::string("token is malformed: could not base64 decode ") + what);
+  return *bytes;
+}
+
+nlohmann::json DecodeObject(std::string_view part, const char* what) {
+  nlohmann::json value = nlohmann::json::parse(DecodePart(part, what), nullptr, false);
+  if (!value.is_object()) {
+    throw Error(std::string("token is malformed: could not JSON decode ") + what);
+  }
+  return value;
+}
+
+}  // namespace
+
+Jwt ParseJwt(const std::string& token) {
+  size_t first = token.find('.');
+  size_t second = first == std::string::npos ? first : token.find('.', first + 1);
+  if (second == std::string::npos || token.find('.', second + 1) != std::string::npos) {
+    throw Error("token is malformed: token contains an invalid number of segments");
+  }
+  std::string_view view(token);
+  Jwt jwt;
+  jwt.header = DecodeObject(view.substr(0, first), "header");
+  jwt.claims = DecodeObject(view.substr(first + 1, second - first - 1), "claim");
+  jwt.signing_input = token.substr(0, second);
+  jwt.signature = DecodePart(view.substr(second + 1), "signature");
+  return jwt;
+}
+
+}  // namespace orvo::identity
