@@ -3,14 +3,13 @@
 // code (or the sign-in domain's error) to the waiting sign-in, the first one only.
 #pragma once
 
-#include <httplib.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
-#include <thread>
+
+#include "internal/auth/loopback_http.h"
 
 namespace orvo::auth {
 
@@ -32,7 +31,7 @@ class CallbackServer {
   CallbackServer(const CallbackServer&) = delete;
   CallbackServer& operator=(const CallbackServer&) = delete;
 
-  int port() const { return port_; }
+  int port() const { return http_.port(); }
 
   // Waits without a time limit for the first hand-over, or until `stop` is requested (kStopped).
   Outcome Wait(std::stop_token stop);
@@ -41,15 +40,13 @@ class CallbackServer {
   void Shutdown();
 
  private:
-  void Handle(const httplib::Request& request, httplib::Response& response);
+  HttpResponse Handle(const HttpRequest& request);
 
   std::string state_;
-  int port_ = 0;
-  httplib::Server server_;
-  std::thread thread_;
   std::mutex mutex_;
   std::condition_variable_any handed_over_;
   std::optional<Outcome> slot_;
+  LoopbackHttpServer http_;  // last: it stops before what its handler uses goes
 };
 
 }  // namespace orvo::auth

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "internal/auth/callback_page.h"
+#include "internal/auth/test_raw_client.h"
 #include "internal/error.h"
 
 namespace orvo::auth {
@@ -48,6 +49,48 @@ TEST_F(CallbackServerTest, EveryRequestGetsTheSuccessPage) {
   ASSERT_TRUE(posted);
   EXPECT_EQ(posted->body, SuccessPage());
   EXPECT_FALSE(HandedOver()) << "no code with this sign-in's state came";
+}
+
+TEST_F(CallbackServerTest, AnyMethodGetsThePage) {
+  std::vector<std::pair<std::string, httplib::Result>> answers;
+  answers.emplace_back("DELETE", client_.Delete("/?code=c&state=other"));
+  answers.emplace_back("PUT", client_.Put("/", "x", "text/plain"));
+  answers.emplace_back("PATCH", client_.Patch("/", "x", "text/plain"));
+  answers.emplace_back("OPTIONS", client_.Options("/"));
+  for (const auto& [method, answer] : answers) {
+    ASSERT_TRUE(answer) << method;
+    EXPECT_EQ(answer->status, 200) << method;
+    EXPECT_EQ(answer->body, SuccessPage()) << method;
+  }
+  EXPECT_FALSE(HandedOver());
+}
+
+TEST_F(CallbackServerTest, HandsOverWhateverTheMethod) {
+  ASSERT_TRUE(client_.Delete("/?code=by-delete&state=the-state"));
+  auto outcome = HandedOver();
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->code, "by-delete");
+}
+
+TEST_F(CallbackServerTest, MalformedOrOversizedRequestIsRefusedWithoutHandOver) {
+  struct Case {
+    std::string request;
+    std::string status_line;
+  };
+  const Case cases[] = {
+      {"GET /?code=c&state=the-state\r\n\r\n", "HTTP/1.1 400 Bad Request\r\n"},
+      {"GET /?code=c&state=the-state HTTP/2.0\r\n\r\n", "HTTP/1.1 400 Bad Request\r\n"},
+      {"GET /?code=c&state=the state HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request\r\n"},
+      {"GET /?code=c&state=the-state HTTP/1.1\r\nX-Pad: " + std::string(9000, 'a') + "\r\n\r\n",
+       "HTTP/1.1 431 Request Header Fields Too Large\r\n"},
+  };
+  for (const Case& c : cases) {
+    RawClient client(server_.port());
+    ASSERT_TRUE(client.Send(c.request));
+    std::string answer = client.ReadAll();
+    EXPECT_TRUE(answer.starts_with(c.status_line)) << c.request.substr(0, 60) << "\n" << answer;
+  }
+  EXPECT_FALSE(HandedOver());
 }
 
 TEST_F(CallbackServerTest, SuccessPageIsTheFixedDocument) {

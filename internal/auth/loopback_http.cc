@@ -1,0 +1,291 @@
+#include "internal/auth/loopback_http.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <list>
+#include <optional>
+#include <system_error>
+
+#include "internal/error.h"
+
+namespace orvo::auth {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a client may take to send its request head, and to take the answer.
+constexpr auto kIoTimeout = std::chrono::seconds(5);
+constexpr size_t kMaxHead = 8 * 1024;
+// What is read and dropped after the answer, so closing does not reset the connection before
+// the client has read it.
+constexpr size_t kMaxDrain = 64 * 1024;
+// More at once are closed unanswered: each holds a thread.
+constexpr size_t kMaxConnections = 16;
+
+enum class Ready { kReady, kWoken, kTimedOut };
+
+// Waits until `fd` has `events`, `wake` (unless -1) is readable, or `deadline` (none: no limit)
+// passes. A woken wait wins over a ready `fd`. An error or hang-up on `fd` counts as ready, for
+// the next call on it to report.
+Ready Await(int fd, short events, int wake, std::optional<Clock::time_point> deadline) {
+  pollfd fds[2] = {{.fd = fd, .events = events, .revents = 0},
+                   {.fd = wake, .events = POLLIN, .revents = 0}};
+  nfds_t count = wake < 0 ? 1 : 2;
+  for (;;) {
+    int timeout = -1;
+    if (deadline) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      if (left <= 0) return Ready::kTimedOut;
+      timeout = static_cast<int>(left);
+    }
+    int ready = poll(fds, count, timeout);
+    if (ready < 0 && errno != EINTR) return Ready::kTimedOut;
+    if (ready <= 0) continue;
+    if (count == 2 && fds[1].revents != 0) return Ready::kWoken;
+    return Ready::kReady;
+  }
+}
+
+bool Transient(int error) { return error == EINTR || error == EAGAIN || error == EWOULDBLOCK; }
+
+bool Retry(ssize_t result) { return result < 0 && Transient(errno); }
+
+enum class Head { kComplete, kTooLarge, kGone };
+
+// Reads the request head, up to and including its blank line, into `head` (which may then hold
+// the start of a body too).
+Head ReadHead(int fd, int wake, std::string& head) {
+  Clock::time_point deadline = Clock::now() + kIoTimeout;
+  char buffer[kMaxHead];
+  while (head.size() < kMaxHead) {
+    if (Await(fd, POLLIN, wake, deadline) != Ready::kReady) return Head::kGone;
+    ssize_t got = recv(fd, buffer, kMaxHead - head.size(), 0);
+    if (Retry(got)) continue;
+    if (got <= 0) return Head::kGone;
+    size_t from = head.size() < 3 ? 0 : head.size() - 3;  // the blank line may straddle reads
+    head.append(buffer, static_cast<size_t>(got));
+    if (head.find("\r\n\r\n", from) != std::string::npos) return Head::kComplete;
+  }
+  return Head::kTooLarge;
+}
+
+// Sends all of `data`; false when the peer is gone or does not take it in time.
+bool SendAll(int fd, std::string_view data, Clock::time_point deadline) {
+  while (!data.empty()) {
+    ssize_t sent = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (Retry(sent)) {
+      if (Await(fd, POLLOUT, -1, deadline) != Ready::kReady) return false;
+      continue;
+    }
+    if (sent < 0) return false;
+    data.remove_prefix(static_cast<size_t>(sent));
+  }
+  return true;
+}
+
+// Ends our side and reads what the peer still sends until it closes: closing with unread data
+// would reset the connection and could cost the peer the answer it has not read yet.
+void Drain(int fd, int wake, Clock::time_point deadline) {
+  shutdown(fd, SHUT_WR);
+  char buffer[4096];
+  size_t drained = 0;
+  while (drained < kMaxDrain && Await(fd, POLLIN, wake, deadline) == Ready::kReady) {
+    ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+    if (Retry(got)) continue;
+    if (got <= 0) return;
+    drained += static_cast<size_t>(got);
+  }
+}
+
+std::string_view Reason(int status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 400:
+      return "Bad Request";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "";
+  }
+}
+
+HttpResponse Plain(int status) {
+  return HttpResponse{.status = status,
+                      .content_type = "text/plain; charset=utf-8",
+                      .body = std::string(Reason(status)) + "\n"};
+}
+
+std::string Format(const HttpResponse& response, bool with_body) {
+  std::string out = "HTTP/1.1 " + std::to_string(response.status) + " ";
+  out += Reason(response.status);
+  out += "\r\n";
+  if (!response.content_type.empty()) out += "Content-Type: " + response.content_type + "\r\n";
+  out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+  out += "Connection: close\r\n\r\n";
+  if (with_body) out += response.body;
+  return out;
+}
+
+bool IsTokenChar(unsigned char c) {
+  return std::isalnum(c) != 0 ||
+         std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// Anything but blanks and control characters; raw bytes past ASCII pass, as they reach us from
+// clients that do not encode them.
+bool IsTargetChar(unsigned char c) { return c > 0x20 && c != 0x7f; }
+
+Error ListenError(int port, int error) {
+  return Error("listen tcp 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(error));
+}
+
+}  // namespace
+
+std::optional<HttpRequest> ParseRequestLine(std::string_view head) {
+  size_t end = head.find("\r\n");
+  if (end == std::string_view::npos) return std::nullopt;
+  std::string_view line = head.substr(0, end);
+  size_t first = line.find(' ');
+  size_t last = line.rfind(' ');
+  if (first == std::string_view::npos || first == last) return std::nullopt;
+  std::string_view method = line.substr(0, first);
+  std::string_view target = line.substr(first + 1, last - first - 1);
+  std::string_view version = line.substr(last + 1);
+  auto all = [](std::string_view text, bool (*allowed)(unsigned char)) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [allowed](char c) { return allowed(c); });
+  };
+  bool http1 = version.size() == 8 && version.starts_with("HTTP/1.") &&
+               std::isdigit(static_cast<unsigned char>(version[7])) != 0;
+  if (!all(method, IsTokenChar) || !all(target, IsTargetChar) || !http1) return std::nullopt;
+  return HttpRequest{.method = std::string(method), .target = std::string(target)};
+}
+
+void LoopbackHttpServer::Fd::Reset(int fd) {
+  if (fd_ >= 0) close(fd_);
+  fd_ = fd;
+}
+
+LoopbackHttpServer::LoopbackHttpServer(int port, Handler handler) : handler_(std::move(handler)) {
+  wake_.Reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (wake_.get() < 0) throw ListenError(port, errno);
+  listener_.Reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (listener_.get() < 0) throw ListenError(port, errno);
+  // Only SO_REUSEADDR: with SO_REUSEPORT another process could share the port and see requests.
+  int yes = 1;
+  setsockopt(listener_.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+      listen(listener_.get(), SOMAXCONN) != 0 ||
+      getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    throw ListenError(port, errno);
+  }
+  port_ = ntohs(address.sin_port);
+  thread_ = std::thread([this] { AcceptLoop(); });
+}
+
+LoopbackHttpServer::~LoopbackHttpServer() { Shutdown(); }
+
+void LoopbackHttpServer::Shutdown() {
+  std::lock_guard lock(shutdown_mutex_);
+  if (!thread_.joinable()) return;
+  uint64_t one = 1;
+  while (write(wake_.get(), &one, sizeof one) < 0 && errno == EINTR) {
+  }
+  thread_.join();
+  listener_.Reset();  // from here on connections are refused
+}
+
+void LoopbackHttpServer::AcceptLoop() {
+  struct Connection {
+    std::thread thread;
+    std::atomic<bool> done = false;
+  };
+  std::list<Connection> connections;  // a list: each thread holds on to its element
+  auto reap = [&connections] {
+    connections.remove_if([](Connection& connection) {
+      if (!connection.done) return false;
+      connection.thread.join();
+      return true;
+    });
+  };
+  while (Await(listener_.get(), POLLIN, wake_.get(), std::nullopt) == Ready::kReady) {
+    Fd connection(accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (connection.get() < 0) {
+      if (Transient(errno) || errno == ECONNABORTED) continue;
+      // Out of descriptors, say: the listener stays ready, so pause rather than spin.
+      if (Await(wake_.get(), POLLIN, -1, Clock::now() + std::chrono::milliseconds(100)) ==
+          Ready::kReady) {
+        break;
+      }
+      continue;
+    }
+    reap();
+    if (connections.size() >= kMaxConnections) continue;
+    Connection& slot = connections.emplace_back();
+    try {
+      slot.thread = std::thread([this, &slot, connection = std::move(connection)] {
+        Serve(connection.get());
+        slot.done = true;
+      });
+    } catch (const std::system_error&) {
+      connections.pop_back();  // no thread to be had: the connection closes unanswered
+    }
+  }
+  for (Connection& connection : connections) connection.thread.join();
+}
+
+void LoopbackHttpServer::Serve(int connection) {
+  std::string head;
+  HttpResponse response;
+  bool with_body = true;
+  switch (ReadHead(connection, wake_.get(), head)) {
+    case Head::kGone:
+      return;
+    case Head::kTooLarge:
+      response = Plain(431);
+      break;
+    case Head::kComplete:
+      if (std::optional<HttpRequest> request = ParseRequestLine(head)) {
+        with_body = request->method != "HEAD";
+        response = Answer(*request);
+      } else {
+        response = Plain(400);
+      }
+      break;
+  }
+  Clock::time_point deadline = Clock::now() + kIoTimeout;
+  if (SendAll(connection, Format(response, with_body), deadline)) {
+    Drain(connection, wake_.get(), deadline);
+  }
+}
+
+HttpResponse LoopbackHttpServer::Answer(const HttpRequest& request) {
+  try {
+    return handler_(request);
+  } catch (const std::exception&) {
+    return Plain(500);
+  }
+}
+
+}  // namespace orvo::auth

@@ -1,0 +1,79 @@
+// A minimal HTTP/1.1 server on 127.0.0.1 for the few loopback pages the tool serves: one request
+// per connection, answered by a handler, then closed. Request bodies are read and dropped.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+namespace orvo::auth {
+
+struct HttpRequest {
+  std::string method;
+  std::string target;  // as sent: path and query, still percent-encoded
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::string content_type;
+  std::string body;
+};
+
+// The method and target of a request head's first line, "METHOD SP target SP HTTP/1.x" ending in
+// CRLF; nullopt when that line is malformed.
+std::optional<HttpRequest> ParseRequestLine(std::string_view head);
+
+class LoopbackHttpServer {
+ public:
+  using Handler = std::function<HttpResponse(const HttpRequest&)>;
+
+  // Listens on 127.0.0.1:`port` (0: a free port) and answers each connection in a thread of its
+  // own with `handler`, which may run in several threads at once; a HEAD request gets the
+  // answer without its body. Throws orvo::Error when it cannot listen ("listen tcp
+  // 127.0.0.1:15676: Address already in use").
+  LoopbackHttpServer(int port, Handler handler);
+  // Shuts down.
+  ~LoopbackHttpServer();
+  LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+  LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+  int port() const { return port_; }
+
+  // Stops listening, drops connections whose request has not fully arrived, and returns once the
+  // answers being written are done (each bounded by a timeout of a few seconds). No handler runs
+  // after it returns. Safe to call more than once.
+  void Shutdown();
+
+ private:
+  // A descriptor, closed when this goes.
+  class Fd {
+   public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&&) = delete;
+    ~Fd() { Reset(); }
+    int get() const { return fd_; }
+    // Closes the descriptor held and holds `fd` instead.
+    void Reset(int fd = -1);
+
+   private:
+    int fd_;
+  };
+
+  void AcceptLoop();
+  void Serve(int connection);
+  HttpResponse Answer(const HttpRequest& request);
+
+  Handler handler_;
+  Fd listener_;
+  Fd wake_;  // an eventfd: once written, readable for good, so every poll sees it
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex shutdown_mutex_;
+};
+
+}  // namespace orvo::auth
