@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <memory>
-#include <mutex>
 
 #include "internal/error.h"
 
@@ -30,11 +29,6 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* sink) {
     *static_cast<std::string*>(sink) = reason;
   }
   return size * count;
-}
-
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 }  // namespace
@@ -108,7 +102,6 @@ std::string EncodeForm(const Form& form) {
 }
 
 HttpAnswer PostForm(const std::string& url, const Form& form, const std::string& authorization) {
-  InitCurlOnce();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) throw Error("Post \"" + url + "\": cannot start an HTTP client");
   const std::string body = EncodeForm(form);

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "internal/auth/quote.h"
+#include "internal/curl/lazy_libcurl.h"
 #include "internal/error.h"
 
 namespace orvo::auth {
@@ -106,7 +107,10 @@ TokenEndpoint::TokenEndpoint(std::string url, std::string client_id, std::string
     : url_(std::move(url)),
       client_id_(std::move(client_id)),
       client_secret_(std::move(client_secret)),
-      clock_(std::move(clock)) {}
+      clock_(std::move(clock)) {
+  // Made on the main thread, while the requests may run on gRPC's worker threads.
+  curl::Preload();
+}
 
 Token TokenEndpoint::Request(const Form& grant) const {
   auto attempt = [&](AuthStyle style) {

@@ -5,7 +5,6 @@
 
 #include <cctype>
 #include <memory>
-#include <mutex>
 
 #include "internal/aws/encoding.h"
 #include "internal/error.h"
@@ -68,9 +67,6 @@ std::string HttpResponse::Header(const std::string& lower_name) const {
 }
 
 HttpResponse Send(const HttpRequest& request) {
-  static std::once_flag init;
-  std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) throw Error("http: cannot create a transfer");
   std::unique_ptr<curl_slist, SlistDeleter> headers;

@@ -1,5 +1,7 @@
 // The libcurl functions the tool calls, defined here and forwarded to libcurl.so.4, which is
-// opened on the first call. The process links no libcurl of its own.
+// opened and initialised on the first call. The process links no libcurl of its own.
+#include "internal/curl/lazy_libcurl.h"
+
 #define CURL_DISABLE_TYPECHECK  // the checking macros would rename the definitions below
 #include <curl/curl.h>
 #include <dlfcn.h>
@@ -56,6 +58,9 @@ Functions Load() {
   Resolve(library, "curl_url_set", f.url_set);
   Resolve(library, "curl_url_get", f.url_get);
   Resolve(library, "curl_url_cleanup", f.url_cleanup);
+  if (f.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    throw orvo::Error(std::string("loading ") + kLibrary + ": initialisation failed");
+  }
   return f;  // never closed: handles it made live until exit
 }
 
@@ -74,9 +79,19 @@ const Functions& Curl() {
 
 }  // namespace
 
-extern "C" {
+namespace orvo::curl {
 
-CURLcode curl_global_init(long flags) { return Curl().global_init(flags); }
+void Preload() {
+  try {
+    Curl();
+  } catch (const std::exception&) {
+    // The first transfer reports it.
+  }
+}
+
+}  // namespace orvo::curl
+
+extern "C" {
 
 CURL* curl_easy_init() { return Curl().easy_init(); }
 
