@@ -27,6 +27,7 @@
 #include "internal/log/log.h"
 #include "internal/registry.h"
 #include "internal/version.h"
+#include "sdk/api/deferred_descriptors.h"
 
 namespace orvo::command {
 namespace {
@@ -58,9 +59,11 @@ void RegisterGlobalFlags(cli::Command& root) {
   registry.BindEnv("stellarch-endpoint", {"ORVO_ENDPOINT", "STELLARCH_ENDPOINT"});
 }
 
-void InstallLogger(cli::Context& ctx) {
+// Runs before every command, not for the version flag or help.
+void PrepareCommand(cli::Context& ctx) {
   log::Install(Registry::Global().GetBool("verbose") ? log::Level::kDebug : log::Level::kWarn,
                ctx.err);
+  api::RegisterDescriptors();
 }
 
 struct GroupMembers {
@@ -74,7 +77,7 @@ struct GroupMembers {
 std::unique_ptr<cli::Command> NewRootCommand() {
   auto root = std::make_unique<cli::Command>("orvo", "CLI tool to work with Stellarch");
   RegisterGlobalFlags(*root);
-  root->SetVersion(VersionLine()).SetPersistentPreRun(InstallLogger);
+  root->SetVersion(VersionLine()).SetPersistentPreRun(PrepareCommand);
 
   GroupMembers groups[4] = {{"instance", "Instance Commands:", {}},
                             {"infrastructure", "Infrastructure Commands:", {}},

@@ -1,7 +1,8 @@
 // protoc plugin that gives every generated message class the members Validate() and
-// ValidateAll(). It runs after --cpp_out into the same directory and writes into the C++
-// generator's insertion points; the members delegate to the one reflection-based engine of
-// sdk/api/validation.h, so the rules stay in the descriptors and no per-message code is generated.
+// ValidateAll(), and defers each file's descriptor registration. It runs after --cpp_out into the
+// same directory and writes into the C++ generator's insertion points; the members delegate to the
+// one reflection-based engine of sdk/api/validation.h, so the rules stay in the descriptors and no
+// per-message code is generated.
 #include <google/protobuf/compiler/code_generator.h>
 #include <google/protobuf/compiler/plugin.h>
 #include <google/protobuf/descriptor.h>
@@ -29,6 +30,11 @@ std::shared_ptr<const ::orvo::api::MultiError> ValidateAll() const {
 }
 )";
 
+// The file's start-up registration only records its table; see sdk/api/deferred_descriptors.h.
+constexpr char kDeferRegistration[] = R"(#include "sdk/api/deferred_descriptors.h"
+#define AddDescriptorsRunner DeferredDescriptorsRunner
+)";
+
 void Insert(GeneratorContext* context, const std::string& file, const std::string& point,
             const char* text) {
   std::unique_ptr<google::protobuf::io::ZeroCopyOutputStream> out(
@@ -54,9 +60,10 @@ class ValidateMembersGenerator : public google::protobuf::compiler::CodeGenerato
 
   bool Generate(const FileDescriptor* file, const std::string& /*parameter*/,
                 GeneratorContext* context, std::string* /*error*/) const override {
+    std::string stem = file->name().substr(0, file->name().size() - std::string(".proto").size());
+    Insert(context, stem + ".pb.cc", "includes", kDeferRegistration);
     if (file->message_type_count() == 0) return true;
-    std::string header = file->name();
-    header.replace(header.size() - std::string(".proto").size(), std::string::npos, ".pb.h");
+    std::string header = stem + ".pb.h";
     Insert(context, header, "includes", "#include \"sdk/api/validation.h\"\n");
     for (int i = 0; i < file->message_type_count(); ++i) {
       InsertMembers(context, header, file->message_type(i));
