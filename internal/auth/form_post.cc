@@ -1,37 +1,11 @@
 #include "internal/auth/form_post.h"
 
-#include <curl/curl.h>
-
 #include <cctype>
-#include <memory>
 
+#include "internal/curl/transfer.h"
 #include "internal/error.h"
 
 namespace orvo::auth {
-namespace {
-
-size_t AppendBody(char* data, size_t size, size_t count, void* sink) {
-  static_cast<std::string*>(sink)->append(data, size * count);
-  return size * count;
-}
-
-// Keeps the reason phrase of the last status line ("HTTP/1.1 401 Unauthorized\r\n").
-size_t ReadHeader(char* data, size_t size, size_t count, void* sink) {
-  std::string line(data, size * count);
-  if (line.rfind("HTTP/", 0) == 0) {
-    std::string reason;
-    size_t code = line.find(' ');
-    size_t text = code == std::string::npos ? code : line.find(' ', code + 1);
-    if (text != std::string::npos) {
-      reason = line.substr(text + 1);
-      while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n')) reason.pop_back();
-    }
-    *static_cast<std::string*>(sink) = reason;
-  }
-  return size * count;
-}
-
-}  // namespace
 
 std::string QueryEscape(const std::string& text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -102,37 +76,20 @@ std::string EncodeForm(const Form& form) {
 }
 
 HttpAnswer PostForm(const std::string& url, const Form& form, const std::string& authorization) {
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) throw Error("Post \"" + url + "\": cannot start an HTTP client");
-  const std::string body = EncodeForm(form);
-  curl_slist* headers = nullptr;
-  headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
-  headers = curl_slist_append(headers, "Accept: application/json");
-  if (!authorization.empty()) {
-    headers = curl_slist_append(headers, ("Authorization: " + authorization).c_str());
+  curl::Request request{
+      .method = "POST",
+      .url = url,
+      .headers = {"Content-Type: application/x-www-form-urlencoded", "Accept: application/json"},
+      .body = EncodeForm(form),
+      .send_body = true};
+  if (!authorization.empty()) request.headers.push_back("Authorization: " + authorization);
+  curl::Response answer;
+  try {
+    answer = curl::Transfer(request);
+  } catch (const std::exception& error) {
+    throw Error("Post \"" + url + "\": " + error.what());
   }
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_list(headers,
-                                                                          curl_slist_free_all);
-  HttpAnswer answer;
-  char error[CURL_ERROR_SIZE] = {};
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
-  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list.get());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, AppendBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer.body);
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, ReadHeader);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &answer.reason);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
-  CURLcode result = curl_easy_perform(c);
-  if (result != CURLE_OK) {
-    throw Error("Post \"" + url + "\": " + (error[0] != '\0' ? error : curl_easy_strerror(result)));
-  }
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
-  return answer;
+  return HttpAnswer{answer.status, std::move(answer.reason), std::move(answer.body)};
 }
 
 }  // namespace orvo::auth
