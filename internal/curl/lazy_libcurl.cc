@@ -66,14 +66,9 @@ Functions Load() {
 
 // Throws orvo::Error when the library cannot be opened; a later call tries again.
 const Functions& Curl() {
-  static std::mutex mutex;
+  static std::once_flag once;
   static Functions functions{};
-  static bool loaded = false;
-  std::lock_guard lock(mutex);
-  if (!loaded) {
-    functions = Load();
-    loaded = true;
-  }
+  std::call_once(once, [] { functions = Load(); });  // a throw leaves the flag unset
   return functions;
 }
 

@@ -24,6 +24,13 @@ std::shared_ptr<const aws::Config> LoadWithCredentials(const aws::Credentials& c
 
 }  // namespace
 
+CloudIdentity::CloudIdentity(Options options) : options_(std::move(options)) {
+  if (options_.issuer.empty()) options_.issuer = UserPoolIssuer();
+  if (options_.identity_pool_id.empty()) {
+    options_.identity_pool_id = Registry::Global().Setting("identity-pool-id");
+  }
+}
+
 std::shared_ptr<const aws::Config> CloudIdentity::GetAwsConfig(std::stop_token stop,
                                                                std::ostream& out) {
   if (identity_) return identity_;
@@ -33,10 +40,9 @@ std::shared_ptr<const aws::Config> CloudIdentity::GetAwsConfig(std::stop_token s
   } catch (const std::exception&) {
     RethrowWrapped("new oauth");
   }
-  std::string issuer = options_.issuer.empty() ? UserPoolIssuer() : options_.issuer;
   std::string id_token;
   try {
-    id_token = GetIDToken(stop, sign_in, issuer, options_.validation);
+    id_token = GetIDToken(stop, sign_in, options_.issuer, options_.validation);
   } catch (const std::exception&) {
     RethrowWrapped("get id token");
   }
@@ -56,14 +62,10 @@ std::shared_ptr<const aws::Config> CloudIdentity::AuthenticateWithIdentityToken(
   unsigned_config.credentials = nullptr;
   aws::CognitoIdentity cognito(std::move(unsigned_config));
 
-  std::string issuer = options_.issuer.empty() ? UserPoolIssuer() : options_.issuer;
-  aws::Logins logins{{issuer, id_token}};
-  std::string pool = options_.identity_pool_id.empty()
-                         ? Registry::Global().Setting("identity-pool-id")
-                         : options_.identity_pool_id;
+  aws::Logins logins{{options_.issuer, id_token}};
   std::string identity_id;
   try {
-    identity_id = cognito.GetId(pool, logins);
+    identity_id = cognito.GetId(options_.identity_pool_id, logins);
   } catch (const std::exception&) {
     RethrowWrapped("calling GetId");
   }

@@ -36,7 +36,8 @@ class CloudIdentity {
     ValidationOptions validation = {};
   };
 
-  explicit CloudIdentity(Options options) : options_(std::move(options)) {}
+  // Empty identifiers are taken from the settings here, once.
+  explicit CloudIdentity(Options options);
 
   // The identity configuration, the same object on every call once one succeeded; its region
   // comes from the default chain. Callers that need another region copy it. Throws orvo::Error
