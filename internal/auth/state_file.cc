@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+#include "internal/write_all.h"
+
 namespace orvo::auth {
 namespace {
 
@@ -139,14 +141,7 @@ void WriteStateFile(const std::filesystem::path& path, const StoredToken& values
     fail(ErrnoText(error));
   };
   if (::fchmod(fd, 0600) != 0) discard(errno);
-  for (size_t done = 0; done < text.size();) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      discard(errno);
-    }
-    done += static_cast<size_t>(n);
-  }
+  if (!WriteAll(fd, text)) discard(errno);
   if (::fsync(fd) != 0) discard(errno);
   if (::close(fd) != 0) {
     int error = errno;

@@ -15,6 +15,7 @@
 #include "internal/identity/cloud_identity.h"
 #include "internal/log/log.h"
 #include "internal/registry.h"
+#include "internal/write_all.h"
 
 namespace orvo::command {
 namespace {
@@ -84,15 +85,6 @@ std::string FileChecksum(const std::optional<fs::path>& executable) {
   return aws::Base64Encode(std::string_view(reinterpret_cast<char*>(digest), size));
 }
 
-void WriteAll(int fd, std::string_view content, const fs::path& path) {
-  while (!content.empty()) {
-    ssize_t n = ::write(fd, content.data(), content.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowErrno("write", path);
-    content.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 // Written beside the executable, so the final rename stays on one file system. Created
 // exclusively: a leftover, or a link someone planted, is removed first and never followed.
 void WriteNewFile(const fs::path& path, std::string_view content) {
@@ -100,7 +92,7 @@ void WriteNewFile(const fs::path& path, std::string_view content) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0755);
   if (fd < 0) ThrowErrno("open", path);
   try {
-    WriteAll(fd, content, path);
+    if (!WriteAll(fd, content)) ThrowErrno("write", path);
     if (::fchmod(fd, 0755) != 0) ThrowErrno("chmod", path);
     if (::fsync(fd) != 0) ThrowErrno("sync", path);
   } catch (...) {

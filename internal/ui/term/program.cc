@@ -13,6 +13,7 @@
 #include "internal/ui/term/probe.h"
 #include "internal/ui/term/renderer.h"
 #include "internal/ui/term/tty.h"
+#include "internal/write_all.h"
 
 namespace orvo::ui::term {
 namespace {

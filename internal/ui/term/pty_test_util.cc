@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "internal/ui/term/tty.h"
+#include "internal/write_all.h"
 
 namespace orvo::ui::term {
 

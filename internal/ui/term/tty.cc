@@ -12,6 +12,7 @@
 
 #include "internal/error.h"
 #include "internal/ui/term/ansi.h"
+#include "internal/write_all.h"
 
 namespace orvo::ui::term {
 namespace {
@@ -63,16 +64,6 @@ void AppendUndo(std::string_view sequence) {
 }
 
 }  // namespace
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 std::string DescriptorName(int fd) {
   switch (fd) {

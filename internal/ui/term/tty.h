@@ -25,9 +25,6 @@ class TerminalGuard {
   TerminalGuard& operator=(const TerminalGuard&) = delete;
 };
 
-// Writes all of `bytes`, retrying after interruptions; false when the descriptor fails.
-bool WriteAll(int fd, std::string_view bytes);
-
 // "standard input", "standard output", "standard error" or "descriptor N".
 std::string DescriptorName(int fd);
 
