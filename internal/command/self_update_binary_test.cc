@@ -22,17 +22,10 @@ using nlohmann::json;
 class SelfUpdateBinaryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Beside the build, so the copy can be a hard link: the swap renames a new file over the
-    // link's name and never writes into the build's own file.
-    std::string pattern = std::string(ORVO_BUILD_DIR) + "/orvo-self-update-XXXXXX";
-    dir_ = ::mkdtemp(pattern.data());
-    executable_ = dir_ / "bin" / "orvo";
     fs::create_directories(executable_.parent_path());
     fs::create_hard_link(ORVO_BINARY, executable_);
     testing_support::WriteFile(dir_ / "ca.pem", key_set_.Options().https.ca_pem);
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string IdToken(const std::string& kid) const {
     auto expiry = std::chrono::system_clock::now() + std::chrono::hours(1);
     return key_set_.Sign(
@@ -56,7 +49,7 @@ class SelfUpdateBinaryTest : public ::testing::Test {
              {"objects", {{"orvo-releases-example/" + StorageKey(), release}}}});
     testing_support::RunOptions run;
     run.program = executable_.string();
-    run.env = {{"HOME", dir_.string()},
+    run.env = {{"HOME", dir_.path().string()},
                {"XDG_STATE_HOME", (dir_ / "state").string()},
                {"SSL_CERT_FILE", (dir_ / "ca.pem").string()},
                {"ORVO_USER-POOL-HOST", issuer.substr(0, issuer.find('/'))},
@@ -69,8 +62,10 @@ class SelfUpdateBinaryTest : public ::testing::Test {
   }
 
   identity::testing::TestKeySet key_set_;
-  fs::path dir_;
-  fs::path executable_;
+  // Beside the build, so the copy can be a hard link: the swap renames a new file over the
+  // link's name and never writes into the build's own file.
+  testing_support::ScratchDir dir_{ORVO_BUILD_DIR};
+  fs::path executable_ = dir_ / "bin/orvo";
 };
 
 TEST_F(SelfUpdateBinaryTest, SameBuildIsUpToDate) {

@@ -51,16 +51,12 @@ std::string WrongChecksumError() {
 class SelfUpdateTest : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvo-self-update-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-    executable_ = dir_ / "orvo";
     fs::copy_file("/usr/bin/true", executable_);
     fs::permissions(executable_, fs::perms(0755));
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
-  fs::path dir_;
-  fs::path executable_;
+  testing_support::ScratchDir dir_;
+  fs::path executable_ = dir_ / "orvo";
 };
 
 TEST_P(SelfUpdateTest, ReplacesOnlyAVerifiedNewBuild) {
@@ -120,8 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SelfUpdate, NeverFollowsAPlantedNewFile) {
-  char pattern[] = "/tmp/orvo-self-update-XXXXXX";
-  fs::path dir = ::mkdtemp(pattern);
+  testing_support::ScratchDir dir;
   fs::path executable = dir / "orvo";
   fs::copy_file("/usr/bin/true", executable);
   testing_support::WriteFile(dir / "victim", "keep me");
@@ -138,7 +133,6 @@ TEST(SelfUpdate, NeverFollowsAPlantedNewFile) {
   EXPECT_EQ(testing_support::ReadFile(executable), kNew);
   EXPECT_EQ(testing_support::ReadFile(dir / "victim"), "keep me");
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir / ".orvo.new")));
-  fs::remove_all(dir);
 }
 
 TEST(SelfUpdate, ConfigurationFailureIsWrapped) {

@@ -1,16 +1,14 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <string>
+
+#include "testing/process/files.h"
 
 namespace {
 
 bool LibcurlMapped() {
-  std::ifstream maps("/proc/self/maps");
-  std::stringstream text;
-  text << maps.rdbuf();
-  return text.str().find("libcurl.so") != std::string::npos;
+  return orvo::testing_support::ReadFile("/proc/self/maps").find("libcurl.so") != std::string::npos;
 }
 
 // One test: whether the library is mapped depends on what ran before in the process.

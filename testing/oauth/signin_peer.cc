@@ -23,17 +23,6 @@ std::string FindOnPath(const std::string& program) {
 
 }  // namespace
 
-ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "orvo-auth-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 SigninPeer::SigninPeer(const std::vector<std::string>& flags) {
   std::string node = FindOnPath("node");
   if (node.empty()) {

@@ -9,22 +9,9 @@
 #include <vector>
 
 #include "testing/oauth/process.h"
+#include "testing/process/files.h"
 
 namespace orvo::testing_support {
-
-// A fresh directory below the system's temporary directory, removed with the object.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
 
 class SigninPeer {
  public:

@@ -1,7 +1,10 @@
 #include "testing/process/files.h"
 
+#include <stdlib.h>
+
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace orvo::testing_support {
 
@@ -10,6 +13,17 @@ std::string ReadFile(const std::filesystem::path& path) {
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();
+}
+
+ScratchDir::ScratchDir(const std::filesystem::path& parent) {
+  std::string pattern = (parent / "orvo-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
 }
 
 void WriteFile(const std::filesystem::path& path, const std::string& content) {

@@ -11,4 +11,19 @@ std::string ReadFile(const std::filesystem::path& path);
 // Writes `content` as the whole file, making its directories first.
 void WriteFile(const std::filesystem::path& path, const std::string& content);
 
+// A new directory, removed with all it holds when this goes.
+class ScratchDir {
+ public:
+  // Below the system's temporary directory, or below `parent` (for hard links to files there).
+  explicit ScratchDir(const std::filesystem::path& parent = std::filesystem::temp_directory_path());
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 }  // namespace orvo::testing_support
