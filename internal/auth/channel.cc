@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "internal/auth/quote.h"
+#include "internal/curl/lazy_libcurl.h"
 #include "internal/error.h"
 #include "internal/log/log.h"
 
@@ -74,6 +75,9 @@ std::string TrustedRoots(const std::string& builtin_pem) {
 }
 
 std::shared_ptr<::grpc::CallCredentials> BearerCredentials(std::shared_ptr<TokenSource> tokens) {
+  // The plugin fetches tokens on gRPC's worker threads; libcurl is initialised here, on the
+  // caller's thread, instead.
+  curl::Preload();
   return ::grpc::MetadataCredentialsFromPlugin(std::make_unique<BearerPlugin>(std::move(tokens)));
 }
 

@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include "internal/auth/quote.h"
-#include "internal/curl/lazy_libcurl.h"
 #include "internal/error.h"
 
 namespace orvo::auth {
@@ -107,10 +106,7 @@ TokenEndpoint::TokenEndpoint(std::string url, std::string client_id, std::string
     : url_(std::move(url)),
       client_id_(std::move(client_id)),
       client_secret_(std::move(client_secret)),
-      clock_(std::move(clock)) {
-  // Made on the main thread, while the requests may run on gRPC's worker threads.
-  curl::Preload();
-}
+      clock_(std::move(clock)) {}
 
 Token TokenEndpoint::Request(const Form& grant) const {
   auto attempt = [&](AuthStyle style) {
