@@ -4,7 +4,7 @@
 
 #include "internal/auth/ansi.h"
 #include "internal/config.h"
-#include "internal/grpc/call.h"
+#include "internal/rpc/call.h"
 #include "internal/log/duration.h"
 #include "internal/registry.h"
 #include "sdk/api/common/health.grpc.pb.h"
@@ -30,7 +30,7 @@ void Info(cli::Context& ctx) {
   ::grpc::ClientContext context;
   auto start = std::chrono::steady_clock::now();
   // The answer's status is not read: any answer counts as healthy.
-  grpc::Call(*stub, &common::HealthService::Stub::Check, context,
+  rpc::Call(*stub, &common::HealthService::Stub::Check, context,
              common::HealthServiceCheckRequest());
   auto latency = std::chrono::steady_clock::now() - start;
 

@@ -83,23 +83,23 @@ std::unique_ptr<cli::Command> NewRootCommand() {
                             {"infrastructure", "Infrastructure Commands:", {}},
                             {"operations", "Operations Commands:", {}},
                             {"project", "Project Commands:", {}}};
-  groups[0].commands.push_back(instance::NewCommand());
-  groups[0].commands.push_back(snapshot::NewCommand());
-  groups[0].commands.push_back(instancedata::NewCommand());
-  groups[0].commands.push_back(backup::NewCommand());
-  groups[1].commands.push_back(database::NewCommand());
-  groups[1].commands.push_back(cache::NewCommand());
-  groups[1].commands.push_back(opensearch::NewCommand());
-  groups[1].commands.push_back(mail::NewCommand());
-  groups[1].commands.push_back(outpost::NewCommand());
+  groups[0].commands.push_back(instancecmd::NewCommand());
+  groups[0].commands.push_back(snapshotcmd::NewCommand());
+  groups[0].commands.push_back(instancedatacmd::NewCommand());
+  groups[0].commands.push_back(backupcmd::NewCommand());
+  groups[1].commands.push_back(databasecmd::NewCommand());
+  groups[1].commands.push_back(cachecmd::NewCommand());
+  groups[1].commands.push_back(opensearchcmd::NewCommand());
+  groups[1].commands.push_back(mailcmd::NewCommand());
+  groups[1].commands.push_back(outpostcmd::NewCommand());
   groups[2].commands.push_back(NewReindexCommand());
-  groups[2].commands.push_back(ratelimit::NewCommand());
+  groups[2].commands.push_back(ratelimitcmd::NewCommand());
   auto tunnel = NewTunnelCommand();
   tunnel->SetArgs(cli::ExactArgs(2));
   groups[2].commands.push_back(std::move(tunnel));
-  groups[2].commands.push_back(version::NewCommand());
-  groups[2].commands.push_back(rollout::NewCommand());
-  groups[3].commands.push_back(project::NewCommand());
+  groups[2].commands.push_back(versioncmd::NewCommand());
+  groups[2].commands.push_back(rolloutcmd::NewCommand());
+  groups[3].commands.push_back(projectcmd::NewCommand());
 
   for (auto& group : groups) root->AddGroup(group.id, group.title);
   for (auto& group : groups) {
@@ -108,7 +108,7 @@ std::unique_ptr<cli::Command> NewRootCommand() {
       root->AddCommand(std::move(command));
     }
   }
-  root->AddCommand(auth::NewCommand());
+  root->AddCommand(authcmd::NewCommand());
   root->AddCommand(NewSelfUpdateCommand());
   root->AddCommand(NewInfoCommand());
   cli::AddBuiltinCommands(*root);

@@ -1,4 +1,4 @@
-#include "internal/grpc/call.h"
+#include "internal/rpc/call.h"
 #include "internal/picker/resources.h"
 #include "internal/ui/prompts.h"
 
@@ -12,7 +12,7 @@ std::shared_ptr<cp::Outpost> OutpostOn(const std::shared_ptr<::grpc::Channel>& c
     // Only the first page counts: the choice is among what one List answers.
     ::grpc::ClientContext context;
     auto listed =
-        grpc::Call(*stub, &cp::OutpostService::Stub::List, context, cp::OutpostServiceListRequest(),
+        rpc::Call(*stub, &cp::OutpostService::Stub::List, context, cp::OutpostServiceListRequest(),
                    &cp::OutpostServiceListResponse::outposts_size);
     std::vector<std::string> ids;
     for (const cp::Outpost& outpost : listed.outposts()) ids.push_back(outpost.id());
@@ -21,7 +21,7 @@ std::shared_ptr<cp::Outpost> OutpostOn(const std::shared_ptr<::grpc::Channel>& c
   cp::OutpostServiceGetRequest request;
   request.set_id(chosen);
   ::grpc::ClientContext context;
-  auto answer = grpc::Call(*stub, &cp::OutpostService::Stub::Get, context, request);
+  auto answer = rpc::Call(*stub, &cp::OutpostService::Stub::Get, context, request);
   if (!answer.has_outpost()) return nullptr;
   return std::make_shared<cp::Outpost>(answer.outpost());
 }

@@ -14,7 +14,7 @@
 
 #include "internal/config.h"
 #include "internal/error.h"
-#include "internal/grpc/call.h"
+#include "internal/rpc/call.h"
 #include "internal/picker/item.h"
 #include "internal/picker/kinds.h"
 #include "internal/picker/picker.h"
@@ -58,7 +58,7 @@ template <typename Kind>
 typename Kind::Response SearchCall(typename Kind::Service::Stub& stub,
                                    const typename Kind::Request& request) {
   ::grpc::ClientContext context;
-  return grpc::Call(stub, &Kind::Service::Stub::Search, context, request,
+  return rpc::Call(stub, &Kind::Service::Stub::Search, context, request,
                     [](const typename Kind::Response& r) { return Kind::Records(r).size(); });
 }
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "internal/grpc/status_error.h"
+#include "internal/rpc/status_error.h"
 #include "internal/picker/resources.h"
 #include "sdk/api/enum_text.h"
 #include "testing/fakeplatform/harness.h"
@@ -144,7 +144,7 @@ TEST(Wire, AFailedLookupGivesTheCallsErrorAndAFailedSearchNothing) {
   try {
     Lookup<InstanceKind>(fake.Channel(), "i1");
     ADD_FAILURE() << "no error";
-  } catch (const grpc::StatusError& error) {
+  } catch (const rpc::StatusError& error) {
     EXPECT_NE(std::string(error.what()).find("down for now"), std::string::npos);
   }
   EXPECT_TRUE(SearchItems<InstanceKind>(fake.Channel(), "")("x").empty());

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "internal/grpc/call.h"
+#include "internal/rpc/call.h"
 #include "internal/log/log.h"
 #include "sdk/api/common/health.grpc.pb.h"
 #include "sdk/api/controlplane/v202310/instance.grpc.pb.h"
@@ -47,7 +47,7 @@ class ApiTest : public ::testing::Test {
 TEST_F(ApiTest, HealthCheck) {
   auto stub = common::HealthService::NewStub(fake_.Channel());
   ::grpc::ClientContext context;
-  auto response = grpc::Call(*stub, &common::HealthService::Stub::Check, context,
+  auto response = rpc::Call(*stub, &common::HealthService::Stub::Check, context,
                              common::HealthServiceCheckRequest());
   EXPECT_EQ(response.status(), "SERVING");
   EXPECT_THAT(Records(), HasSubstr("gRPC call completed method=HealthService.Check duration="));
@@ -59,7 +59,7 @@ TEST_F(ApiTest, ControlPlaneSearch) {
   ::grpc::ClientContext context;
   cp::InstanceServiceSearchRequest request;
   request.mutable_search_request()->set_size(100);
-  auto response = grpc::Call(*stub, &cp::InstanceService::Stub::Search, context, request,
+  auto response = rpc::Call(*stub, &cp::InstanceService::Stub::Search, context, request,
                              &cp::InstanceServiceSearchResponse::instances_size);
   ASSERT_EQ(response.instances_size(), 2);
   EXPECT_EQ(response.instances(1).name(), "shop-b");
@@ -80,10 +80,10 @@ TEST_F(ApiTest, OutpostRunCommandGivesOutputThenTheFailure) {
   request.add_args("cache:clear");
   std::string output;
   try {
-    grpc::Stream(*stub, &op::InstanceService::Stub::RunCommand, context, request,
+    rpc::Stream(*stub, &op::InstanceService::Stub::RunCommand, context, request,
                  [&](const op::InstanceServiceRunCommandResponse& r) { output += r.output(); });
     FAIL();
-  } catch (const grpc::StatusError& error) {
+  } catch (const rpc::StatusError& error) {
     EXPECT_STREQ(error.what(), "rpc error: code = Internal desc = command failed with exit code 1");
   }
   EXPECT_EQ(output, "Clearing cache...\n");
@@ -127,7 +127,7 @@ TEST_F(ApiTest, EveryMethodOfBothApisIsServed) {
         const google::protobuf::ServiceDescriptor* service = file->service(s);
         for (int m = 0; m < service->method_count(); ++m, ++methods) {
           const google::protobuf::MethodDescriptor* method = service->method(m);
-          EXPECT_EQ(grpc::MethodName(method->input_type(), method->output_type()),
+          EXPECT_EQ(rpc::MethodName(method->input_type(), method->output_type()),
                     service->name() + "." + method->name());
           if (method->server_streaming()) continue;  // RunCommand: its own test above
           std::string path = "/" + service->full_name() + "/" + method->name();

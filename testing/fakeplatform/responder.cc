@@ -3,7 +3,7 @@
 #include <openssl/evp.h>
 #include <strings.h>
 
-#include "internal/grpc/status_error.h"
+#include "internal/rpc/status_error.h"
 #include "testing/fakeplatform/codec.h"
 #include "testing/fakeplatform/methods.h"
 
@@ -103,7 +103,7 @@ Answer Responder::Respond(const Call& call) {
     answer = EmptyAnswer(*method);
   }
 
-  record["code"] = grpc::CodeConstant(answer.status.error_code());
+  record["code"] = rpc::CodeConstant(answer.status.error_code());
   try {
     log_.Write(record);
   } catch (const std::exception& error) {

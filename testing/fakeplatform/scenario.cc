@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "internal/error.h"
-#include "internal/grpc/status_error.h"
+#include "internal/rpc/status_error.h"
 #include "testing/fakeplatform/codec.h"
 #include "testing/fakeplatform/methods.h"
 
@@ -31,7 +31,7 @@ void CheckKeys(const json& object, std::initializer_list<std::string_view> known
     int number = code.get<int>();
     if (number >= 1 && number <= 16) return static_cast<::grpc::StatusCode>(number);
   } else if (code.is_string()) {
-    auto named = grpc::CodeFromConstant(code.get<std::string>());
+    auto named = rpc::CodeFromConstant(code.get<std::string>());
     if (named && *named != ::grpc::StatusCode::OK) return *named;
   }
   throw Error("error code " + code.dump() + " is no failure status code");

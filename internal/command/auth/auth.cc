@@ -7,7 +7,7 @@
 #include "internal/config.h"
 #include "internal/error.h"
 
-namespace orvo::command::auth {
+namespace orvo::command::authcmd {
 namespace {
 
 void Login(cli::Context& ctx) {
@@ -74,4 +74,4 @@ std::unique_ptr<cli::Command> NewCommand() {
   return command;
 }
 
-}  // namespace orvo::command::auth
+}  // namespace orvo::command::authcmd

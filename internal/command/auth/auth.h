@@ -5,8 +5,8 @@
 
 #include "internal/cli/command.h"
 
-namespace orvo::command::auth {
+namespace orvo::command::authcmd {
 
 std::unique_ptr<cli::Command> NewCommand();
 
-}  // namespace orvo::command::auth
+}  // namespace orvo::command::authcmd

@@ -10,7 +10,7 @@
 #include "testing/oauth/run_orvo.h"
 #include "testing/oauth/signin_peer.h"
 
-namespace orvo::command::auth {
+namespace orvo::command::authcmd {
 namespace {
 
 namespace fs = std::filesystem;
@@ -269,4 +269,4 @@ TEST_F(AuthCommandTest, AuthAloneShowsItsHelp) {
 }
 
 }  // namespace
-}  // namespace orvo::command::auth
+}  // namespace orvo::command::authcmd

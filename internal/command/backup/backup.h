@@ -5,8 +5,8 @@
 
 #include "internal/cli/command.h"
 
-namespace orvo::command::backup {
+namespace orvo::command::backupcmd {
 
 std::unique_ptr<cli::Command> NewCommand();
 
-}  // namespace orvo::command::backup
+}  // namespace orvo::command::backupcmd

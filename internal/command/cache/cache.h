@@ -5,8 +5,8 @@
 
 #include "internal/cli/command.h"
 
-namespace orvo::command::cache {
+namespace orvo::command::cachecmd {
 
 std::unique_ptr<cli::Command> NewCommand();
 
-}  // namespace orvo::command::cache
+}  // namespace orvo::command::cachecmd

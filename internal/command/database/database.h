@@ -5,8 +5,8 @@
 
 #include "internal/cli/command.h"
 
-namespace orvo::command::database {
+namespace orvo::command::databasecmd {
 
 std::unique_ptr<cli::Command> NewCommand();
 
-}  // namespace orvo::command::database
+}  // namespace orvo::command::databasecmd

@@ -5,8 +5,8 @@
 
 #include "internal/cli/command.h"
 
-namespace orvo::command::instance {
+namespace orvo::command::instancecmd {
 
 std::unique_ptr<cli::Command> NewCommand();
 
-}  // namespace orvo::command::instance
+}  // namespace orvo::command::instancecmd

@@ -5,8 +5,8 @@
 
 #include "internal/cli/command.h"
 
-namespace orvo::command::instancedata {
+namespace orvo::command::instancedatacmd {
 
 std::unique_ptr<cli::Command> NewCommand();
 
-}  // namespace orvo::command::instancedata
+}  // namespace orvo::command::instancedatacmd

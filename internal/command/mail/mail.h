@@ -5,8 +5,8 @@
 
 #include "internal/cli/command.h"
 
-namespace orvo::command::mail {
+namespace orvo::command::mailcmd {
 
 std::unique_ptr<cli::Command> NewCommand();
 
-}  // namespace orvo::command::mail
+}  // namespace orvo::command::mailcmd

@@ -5,8 +5,8 @@
 
 #include "internal/cli/command.h"
 
-namespace orvo::command::opensearch {
+namespace orvo::command::opensearchcmd {
 
 std::unique_ptr<cli::Command> NewCommand();
 
-}  // namespace orvo::command::opensearch
+}  // namespace orvo::command::opensearchcmd

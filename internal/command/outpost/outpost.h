@@ -5,8 +5,8 @@
 
 #include "internal/cli/command.h"
 
-namespace orvo::command::outpost {
+namespace orvo::command::outpostcmd {
 
 std::unique_ptr<cli::Command> NewCommand();
 
-}  // namespace orvo::command::outpost
+}  // namespace orvo::command::outpostcmd

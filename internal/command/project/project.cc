@@ -1,6 +1,6 @@
 #include "internal/command/project/project.h"
 
-namespace orvo::command::project {
+namespace orvo::command::projectcmd {
 
 std::unique_ptr<cli::Command> NewCommand() {
   auto command = std::make_unique<cli::Command>("project", "Project related commands");
@@ -8,4 +8,4 @@ std::unique_ptr<cli::Command> NewCommand() {
   return command;
 }
 
-}  // namespace orvo::command::project
+}  // namespace orvo::command::projectcmd

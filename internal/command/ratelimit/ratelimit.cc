@@ -1,6 +1,6 @@
 #include "internal/command/ratelimit/ratelimit.h"
 
-namespace orvo::command::ratelimit {
+namespace orvo::command::ratelimitcmd {
 
 std::unique_ptr<cli::Command> NewCommand() {
   auto command =
@@ -8,4 +8,4 @@ std::unique_ptr<cli::Command> NewCommand() {
   return command;
 }
 
-}  // namespace orvo::command::ratelimit
+}  // namespace orvo::command::ratelimitcmd

@@ -5,8 +5,8 @@
 
 #include "internal/cli/command.h"
 
-namespace orvo::command::ratelimit {
+namespace orvo::command::ratelimitcmd {
 
 std::unique_ptr<cli::Command> NewCommand();
 
-}  // namespace orvo::command::ratelimit
+}  // namespace orvo::command::ratelimitcmd

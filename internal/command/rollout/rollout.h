@@ -5,8 +5,8 @@
 
 #include "internal/cli/command.h"
 
-namespace orvo::command::rollout {
+namespace orvo::command::rolloutcmd {
 
 std::unique_ptr<cli::Command> NewCommand();
 
-}  // namespace orvo::command::rollout
+}  // namespace orvo::command::rolloutcmd

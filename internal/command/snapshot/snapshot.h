@@ -5,8 +5,8 @@
 
 #include "internal/cli/command.h"
 
-namespace orvo::command::snapshot {
+namespace orvo::command::snapshotcmd {
 
 std::unique_ptr<cli::Command> NewCommand();
 
-}  // namespace orvo::command::snapshot
+}  // namespace orvo::command::snapshotcmd

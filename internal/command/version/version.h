@@ -5,8 +5,8 @@
 
 #include "internal/cli/command.h"
 
-namespace orvo::command::version {
+namespace orvo::command::versioncmd {
 
 std::unique_ptr<cli::Command> NewCommand();
 
-}  // namespace orvo::command::version
+}  // namespace orvo::command::versioncmd

@@ -1,8 +1,8 @@
-#include "internal/grpc/call.h"
+#include "internal/rpc/call.h"
 
 #include "internal/log/log.h"
 
-namespace orvo::grpc::detail {
+namespace orvo::rpc::detail {
 
 namespace {
 constexpr std::string_view kCompleted = "gRPC call completed";
@@ -21,4 +21,4 @@ void ThrowIfFailed(::grpc::Status status) {
   if (!status.ok()) throw StatusError(std::move(status));
 }
 
-}  // namespace orvo::grpc::detail
+}  // namespace orvo::rpc::detail

@@ -1,8 +1,8 @@
-#include "internal/grpc/status_error.h"
+#include "internal/rpc/status_error.h"
 
 #include <array>
 
-namespace orvo::grpc {
+namespace orvo::rpc {
 namespace {
 
 struct CodeNames {
@@ -62,4 +62,4 @@ std::optional<::grpc::StatusCode> CodeFromConstant(std::string_view name) {
   return std::nullopt;
 }
 
-}  // namespace orvo::grpc
+}  // namespace orvo::rpc

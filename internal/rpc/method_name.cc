@@ -1,10 +1,10 @@
-#include "internal/grpc/method_name.h"
+#include "internal/rpc/method_name.h"
 
 #include <vector>
 
 #include "internal/error.h"
 
-namespace orvo::grpc {
+namespace orvo::rpc {
 namespace {
 
 void CollectMatches(const google::protobuf::FileDescriptor* file,
@@ -38,4 +38,4 @@ std::string MethodName(const google::protobuf::Descriptor* request,
   return matches.front()->service()->name() + "." + matches.front()->name();
 }
 
-}  // namespace orvo::grpc
+}  // namespace orvo::rpc

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace orvo::grpc {
+namespace orvo::rpc {
 
 // "Service.Method" of the one rpc that takes `request` and answers `response`, looked up among
 // the services of the request's schema file, then of the response's. Throws orvo::Error when no
@@ -13,4 +13,4 @@ namespace orvo::grpc {
 std::string MethodName(const google::protobuf::Descriptor* request,
                        const google::protobuf::Descriptor* response);
 
-}  // namespace orvo::grpc
+}  // namespace orvo::rpc

@@ -1,8 +1,8 @@
-#include "internal/grpc/status_error.h"
+#include "internal/rpc/status_error.h"
 
 #include <gtest/gtest.h>
 
-namespace orvo::grpc {
+namespace orvo::rpc {
 namespace {
 
 TEST(StatusCodeNames, EveryCodeHasBothNamesAndRoundTrips) {
@@ -69,4 +69,4 @@ TEST(StatusError, StaysFindableBehindWrappedContext) {
 }
 
 }  // namespace
-}  // namespace orvo::grpc
+}  // namespace orvo::rpc

@@ -5,8 +5,8 @@
 //
 //   auto stub = InstanceService::NewStub(channel);
 //   grpc::ClientContext context;
-//   auto answer = orvo::grpc::Call(*stub, &InstanceService::Stub::Get, context, request);
-//   auto found = orvo::grpc::Call(*stub, &InstanceService::Stub::Search, context, request,
+//   auto answer = orvo::rpc::Call(*stub, &InstanceService::Stub::Get, context, request);
+//   auto found = orvo::rpc::Call(*stub, &InstanceService::Stub::Search, context, request,
 //                                 &InstanceServiceSearchResponse::instances_size);
 #pragma once
 
@@ -21,10 +21,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "internal/grpc/method_name.h"
-#include "internal/grpc/status_error.h"
+#include "internal/rpc/method_name.h"
+#include "internal/rpc/status_error.h"
 
-namespace orvo::grpc {
+namespace orvo::rpc {
 namespace detail {
 
 template <typename Request, typename Response>
@@ -100,4 +100,4 @@ void Stream(Client& stub,
   detail::ThrowIfFailed(std::move(status));
 }
 
-}  // namespace orvo::grpc
+}  // namespace orvo::rpc

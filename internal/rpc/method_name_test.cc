@@ -1,11 +1,11 @@
-#include "internal/grpc/method_name.h"
+#include "internal/rpc/method_name.h"
 
 #include <gtest/gtest.h>
 
 #include "internal/error.h"
 #include "testing/fakeplatform/testdata/echo.pb.h"
 
-namespace orvo::grpc {
+namespace orvo::rpc {
 namespace {
 
 namespace echo = orvo::fakeplatform::testing;
@@ -35,4 +35,4 @@ TEST(MethodName, RefusesAPairThatNoRpcHas) {
 }
 
 }  // namespace
-}  // namespace orvo::grpc
+}  // namespace orvo::rpc

@@ -9,7 +9,7 @@
 
 #include "internal/error.h"
 
-namespace orvo::grpc {
+namespace orvo::rpc {
 
 // A call that ended with a status other than OK. The status passes up unchanged: code, message
 // and details stay readable. The text, which the user sees, is
@@ -39,4 +39,4 @@ std::string CodeConstant(::grpc::StatusCode code);
 // The code whose constant name is `name` ("NOT_FOUND"), or nothing.
 std::optional<::grpc::StatusCode> CodeFromConstant(std::string_view name);
 
-}  // namespace orvo::grpc
+}  // namespace orvo::rpc

@@ -1,5 +1,5 @@
 // Round trips through the fake platform over TLS.
-#include "internal/grpc/call.h"
+#include "internal/rpc/call.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include "testing/fakeplatform/harness.h"
 #include "testing/fakeplatform/testdata/echo.grpc.pb.h"
 
-namespace orvo::grpc {
+namespace orvo::rpc {
 namespace {
 
 namespace echo = orvo::fakeplatform::testing;
@@ -217,4 +217,4 @@ TEST_F(CallTest, StreamStopsWhenTheReceiverFails) {
 }
 
 }  // namespace
-}  // namespace orvo::grpc
+}  // namespace orvo::rpc
