@@ -47,3 +47,10 @@ function(orvo_add_subdirectories)
     endif()
   endforeach()
 endfunction()
+
+# orvo_command_group(NAME name SOURCES ... [DEPS ...]): the library orvo_command_<name> of one
+# command group or top-level command, linked with the command kit (see CONTRIBUTING.md).
+function(orvo_command_group)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  orvo_library(NAME command_${ARG_NAME} SOURCES ${ARG_SOURCES} DEPS orvo_command_kit ${ARG_DEPS})
+endfunction()

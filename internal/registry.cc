@@ -41,19 +41,30 @@ Registry& Registry::Global() {
   return registry;
 }
 
-void Registry::SetEnvPrefix(const std::string& prefix) { prefix_ = Upper(prefix); }
+void Registry::SetEnvPrefix(const std::string& prefix) {
+  std::lock_guard lock(mutex_);
+  prefix_ = Upper(prefix);
+}
 
-void Registry::AutomaticEnv() { automatic_env_ = true; }
+void Registry::AutomaticEnv() {
+  std::lock_guard lock(mutex_);
+  automatic_env_ = true;
+}
 
 void Registry::BindFlag(const std::string& key, FlagBinding flag) {
+  std::lock_guard lock(mutex_);
   flags_[Lower(key)] = std::move(flag);
 }
 
 void Registry::BindEnv(const std::string& key, std::vector<std::string> names) {
+  std::lock_guard lock(mutex_);
   env_bindings_[Lower(key)] = std::move(names);
 }
 
-void Registry::Set(const std::string& key, std::any value) { set_[Lower(key)] = std::move(value); }
+void Registry::Set(const std::string& key, std::any value) {
+  std::lock_guard lock(mutex_);
+  set_[Lower(key)] = std::move(value);
+}
 
 std::optional<std::string> Registry::Env(const std::string& name) const {
   auto value = env_(name);
@@ -62,6 +73,7 @@ std::optional<std::string> Registry::Env(const std::string& name) const {
 }
 
 std::optional<std::any> Registry::Get(const std::string& key) const {
+  std::lock_guard lock(mutex_);
   const std::string k = Lower(key);
   if (auto it = set_.find(k); it != set_.end()) return it->second;
   auto flag = flags_.find(k);
@@ -103,6 +115,7 @@ std::string Registry::Setting(const std::string& key) const {
 }
 
 void Registry::Reset() {
+  std::lock_guard lock(mutex_);
   set_.clear();
   flags_.clear();
   env_bindings_.clear();

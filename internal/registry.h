@@ -2,12 +2,15 @@
 // program set, the flag of that name when it was given, the environment variable of the
 // automatic rule (prefix + "_" + key in upper case, hyphens and dots kept), the key's bound
 // environment variables in binding order, the flag's default. Keys compare without case; an
-// environment variable that is set but empty counts as unset. Not safe for concurrent use.
+// environment variable that is set but empty counts as unset. Safe for concurrent use: every
+// method holds the registry's one lock while it runs (reindex and deploy tasks set and read
+// connection entries at once), so a flag binding's callbacks must not call back into it.
 #pragma once
 
 #include <any>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +59,7 @@ class Registry {
  private:
   std::optional<std::string> Env(const std::string& name) const;
 
+  mutable std::mutex mutex_;
   EnvLookup env_;
   std::string prefix_;
   bool automatic_env_ = false;

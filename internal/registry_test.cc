@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
+#include <vector>
 
 namespace orvo {
 namespace {
@@ -95,6 +97,29 @@ TEST(Registry, SettingFallsBackToBuiltIn) {
   EXPECT_FALSE(registry.Setting("signin-origin").empty());
   env["ORVO_SIGNIN-ORIGIN"] = "https://127.0.0.1:1";
   EXPECT_EQ(registry.Setting("signin-origin"), "https://127.0.0.1:1");
+}
+
+// Tasks of one command set and read connection entries at once.
+TEST(Registry, ConcurrentSetsAndGetsKeepEveryValue) {
+  Registry registry([](const std::string&) { return std::nullopt; });
+  constexpr int kThreads = 8, kKeys = 500;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&registry, t] {
+      for (int k = 0; k < kKeys; ++k) {
+        std::string key = "conn." + std::to_string(t) + "." + std::to_string(k);
+        registry.Set(key, key);
+        EXPECT_EQ(registry.GetString(key), key);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    for (int k = 0; k < kKeys; ++k) {
+      std::string key = "conn." + std::to_string(t) + "." + std::to_string(k);
+      EXPECT_EQ(registry.GetString(key), key);
+    }
+  }
 }
 
 }  // namespace

@@ -3,10 +3,9 @@
 #include <chrono>
 
 #include "internal/auth/ansi.h"
-#include "internal/config.h"
-#include "internal/rpc/call.h"
+#include "internal/config/config.h"
 #include "internal/log/duration.h"
-#include "internal/registry.h"
+#include "internal/rpc/call.h"
 #include "sdk/api/common/health.grpc.pb.h"
 
 namespace orvo::command {
@@ -16,7 +15,7 @@ namespace common = corvana::stellarch::common;
 
 void Info(cli::Context& ctx) {
   std::shared_ptr<Config> config = ConfigFrom(ctx.values);
-  std::string outpost = Registry::Global().GetString("outpost");
+  std::string outpost = config->Options().outpost;
   // Line 1 comes first, so it shows even when the connection cannot be had.
   ctx.out << (outpost.empty() ? "Connecting to controlplane" : "Connecting to outpost " + outpost)
           << "\n";
@@ -31,7 +30,7 @@ void Info(cli::Context& ctx) {
   auto start = std::chrono::steady_clock::now();
   // The answer's status is not read: any answer counts as healthy.
   rpc::Call(*stub, &common::HealthService::Stub::Check, context,
-             common::HealthServiceCheckRequest());
+            common::HealthServiceCheckRequest());
   auto latency = std::chrono::steady_clock::now() - start;
 
   ctx.out << "Latency: " << log::FormatDuration(latency) << "\n";

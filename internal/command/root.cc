@@ -23,7 +23,7 @@
 #include "internal/command/snapshot/snapshot.h"
 #include "internal/command/tunnel.h"
 #include "internal/command/version/version.h"
-#include "internal/config.h"
+#include "internal/config/config.h"
 #include "internal/log/log.h"
 #include "internal/registry.h"
 #include "internal/version.h"
@@ -61,7 +61,7 @@ void RegisterGlobalFlags(cli::Command& root) {
 
 // Runs before every command, not for the version flag or help.
 void PrepareCommand(cli::Context& ctx) {
-  log::Install(Registry::Global().GetBool("verbose") ? log::Level::kDebug : log::Level::kWarn,
+  log::Install(ConfigFrom(ctx.values)->Options().verbose ? log::Level::kDebug : log::Level::kWarn,
                ctx.err);
   api::RegisterDescriptors();
 }
@@ -94,9 +94,7 @@ std::unique_ptr<cli::Command> NewRootCommand() {
   groups[1].commands.push_back(outpostcmd::NewCommand());
   groups[2].commands.push_back(NewReindexCommand());
   groups[2].commands.push_back(ratelimitcmd::NewCommand());
-  auto tunnel = NewTunnelCommand();
-  tunnel->SetArgs(cli::ExactArgs(2));
-  groups[2].commands.push_back(std::move(tunnel));
+  groups[2].commands.push_back(NewTunnelCommand());
   groups[2].commands.push_back(versioncmd::NewCommand());
   groups[2].commands.push_back(rolloutcmd::NewCommand());
   groups[3].commands.push_back(projectcmd::NewCommand());

@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "internal/config.h"
+#include "internal/config/config.h"
 #include "internal/error.h"
-#include "internal/rpc/call.h"
 #include "internal/picker/item.h"
 #include "internal/picker/kinds.h"
 #include "internal/picker/picker.h"
+#include "internal/rpc/call.h"
 
 namespace orvo::picker {
 
@@ -59,7 +59,7 @@ typename Kind::Response SearchCall(typename Kind::Service::Stub& stub,
                                    const typename Kind::Request& request) {
   ::grpc::ClientContext context;
   return rpc::Call(stub, &Kind::Service::Stub::Search, context, request,
-                    [](const typename Kind::Response& r) { return Kind::Records(r).size(); });
+                   [](const typename Kind::Response& r) { return Kind::Records(r).size(); });
 }
 
 // The record with this identifier. Throws the call's error unchanged, or

@@ -1,9 +1,10 @@
-#include "internal/config.h"
+#include "internal/config/config.h"
 
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -158,6 +159,25 @@ TEST_F(ConfigTest, ConcurrentOutpostRequestsDialOnce) {
   for (auto& task : tasks) task.join();
   EXPECT_EQ(std::set(channels.begin(), channels.end()).size(), 1u);
   EXPECT_EQ(Records("connecting to outpost").size(), 1u);
+}
+
+// Tasks of one handler share its Config: the control plane and the sign-in are made once.
+TEST_F(ConfigTest, ConcurrentFirstCallsShareOneControlplaneAndSignIn) {
+  std::vector<std::shared_ptr<::grpc::Channel>> channels(16);
+  std::vector<std::shared_ptr<auth::Auth>> sign_ins(16);
+  std::vector<std::thread> tasks;
+  for (size_t i = 0; i < channels.size(); ++i) {
+    tasks.emplace_back([&, i] {
+      if (i % 2 == 0) channels[i] = config_.Controlplane();
+      sign_ins[i] = config_.GetAuthClient();
+    });
+  }
+  for (auto& task : tasks) task.join();
+  channels.erase(std::remove(channels.begin(), channels.end(), nullptr), channels.end());
+  EXPECT_EQ(std::set(channels.begin(), channels.end()).size(), 1u);
+  EXPECT_EQ(std::set(sign_ins.begin(), sign_ins.end()).size(), 1u);
+  EXPECT_EQ(Records("connecting to controlplane").size(), 1u);
+  EXPECT_EQ(Records("using client credentials").size(), 1u);
 }
 
 TEST_F(ConfigTest, OutpostIdentifierMustBeADnsLabelInAHostName) {

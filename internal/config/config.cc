@@ -1,4 +1,4 @@
-#include "internal/config.h"
+#include "internal/config/config.h"
 
 #include <iostream>
 #include <optional>
@@ -36,6 +36,11 @@ bool DefaultTokenUrl(Registry& registry) {
 
 }  // namespace
 
+Config::Config(Registry& registry) : registry_(registry) {}
+Config::Config() : Config(Registry::Global()) {}
+
+GlobalOptions Config::Options() const { return ReadGlobalOptions(registry_); }
+
 void Config::Inject(std::map<std::string, std::any>& values) {
   // The context does not own the Config; its creator keeps it alive for the process.
   values[kConfigKey] = std::shared_ptr<Config>(this, [](Config*) {});
@@ -44,14 +49,14 @@ void Config::Inject(std::map<std::string, std::any>& values) {
 std::ostream& Config::Stdout() { return std::cout; }
 
 std::shared_ptr<auth::Auth> Config::GetAuthClient() {
+  std::lock_guard lock(auth_mutex_);
   if (auth_client_) return auth_client_;
-  const Registry& registry = Registry::Global();
-  std::string client_id = registry.GetString("client-id");
-  std::string client_secret = registry.GetString("client-secret");
+  std::string client_id = registry_.GetString("client-id");
+  std::string client_secret = registry_.GetString("client-secret");
   if (!client_id.empty() && !client_secret.empty()) {
     log::Debug("using client credentials", {{"client_id", client_id}});
-    auth_client_ = auth::NewClientCredentials(registry.GetString("env"), client_id, client_secret,
-                                              registry.GetString("token-url"));
+    auth_client_ = auth::NewClientCredentials(registry_.GetString("env"), client_id, client_secret,
+                                              registry_.GetString("token-url"));
     return auth_client_;
   }
   log::Debug("using OAuth authentication");
@@ -99,40 +104,39 @@ Channel DialWithSignIn(Config& config, const auth::Endpoint& endpoint, bool keep
 }  // namespace
 
 std::shared_ptr<::grpc::Channel> Config::Controlplane() {
-  Registry& registry = Registry::Global();
-  if (Channel channel = CachedChannel(registry, kControlplaneKey)) return channel;
-  if (registry.Get(kControlplaneKey)) throw Error("invalid grpc client");
+  std::lock_guard lock(connections_mutex_);
+  if (Channel channel = CachedChannel(registry_, kControlplaneKey)) return channel;
+  if (registry_.Get(kControlplaneKey)) throw Error("invalid grpc client");
 
-  const std::string env = registry.GetString("env");
-  auth::Endpoint endpoint =
-      auth::ChooseEndpoint(auth::BuiltinHosts(), env, registry.GetString("endpoint"), std::nullopt);
-  bool set_token_url = DefaultTokenUrl(registry);
+  const std::string env = registry_.GetString("env");
+  auth::Endpoint endpoint = auth::ChooseEndpoint(auth::BuiltinHosts(), env,
+                                                 registry_.GetString("endpoint"), std::nullopt);
+  bool set_token_url = DefaultTokenUrl(registry_);
   log::Debug("connecting to controlplane",
              {{"endpoint", endpoint.target},
-              {"token_url", set_token_url ? registry.GetString("token-url") : std::string()},
+              {"token_url", set_token_url ? registry_.GetString("token-url") : std::string()},
               {"env", env}});
   Channel channel = DialWithSignIn(*this, endpoint, /*keepalive=*/true);
-  registry.Set(kControlplaneKey, channel);
+  registry_.Set(kControlplaneKey, channel);
   return channel;
 }
 
 std::shared_ptr<::grpc::Channel> Config::Outpost(const std::string& outpost_id) {
-  std::lock_guard lock(outpost_mutex_);
-  Registry& registry = Registry::Global();
+  std::lock_guard lock(connections_mutex_);
   const std::string key = kOutpostKeyPrefix + outpost_id;
   // Any other value under the key is replaced by a new connection.
-  if (Channel channel = CachedChannel(registry, key)) return channel;
+  if (Channel channel = CachedChannel(registry_, key)) return channel;
 
-  const std::string env = registry.GetString("env");
+  const std::string env = registry_.GetString("env");
   auth::Endpoint endpoint =
-      auth::ChooseEndpoint(auth::BuiltinHosts(), env, registry.GetString("endpoint"), outpost_id);
-  DefaultTokenUrl(registry);
+      auth::ChooseEndpoint(auth::BuiltinHosts(), env, registry_.GetString("endpoint"), outpost_id);
+  DefaultTokenUrl(registry_);
   log::Debug("connecting to outpost", {{"endpoint", endpoint.target},
-                                       {"token_url", registry.GetString("token-url")},
+                                       {"token_url", registry_.GetString("token-url")},
                                        {"outpost_id", outpost_id},
                                        {"env", env}});
   Channel channel = DialWithSignIn(*this, endpoint, /*keepalive=*/false);
-  registry.Set(key, channel);
+  registry_.Set(key, channel);
   return channel;
 }
 

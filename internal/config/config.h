@@ -1,7 +1,8 @@
 // The per-process command context object: the sign-in and the source of every connection.
 // Handlers find it in their command's context under the key "config". A zero Config is ready for
-// use. Connections are cached in the process-wide registry under "grpc.conn.controlplane" and
-// "grpc.conn.outpost.<id>", so every Config of the process shares them; they are never closed.
+// use. Connections are cached in its registry under "grpc.conn.controlplane" and
+// "grpc.conn.outpost.<id>", so every Config on one registry shares them; they are never closed.
+// One Config serves every task a handler starts: its methods are safe to call concurrently.
 #pragma once
 
 #include <grpcpp/channel.h>
@@ -14,13 +15,23 @@
 #include <string>
 
 #include "internal/auth/auth.h"
+#include "internal/config/global_options.h"
 
 namespace orvo {
 
 inline constexpr const char* kConfigKey = "config";
 
+class Registry;
+
 class Config {
  public:
+  // A Config over `registry`, which must outlive it; by default the process-wide one.
+  explicit Config(Registry& registry);
+  Config();
+
+  // The root's persistent options as they stand now.
+  GlobalOptions Options() const;
+
   // Puts this Config into a command context's values under "config".
   void Inject(std::map<std::string, std::any>& values);
   // The process's standard output.
@@ -31,7 +42,8 @@ class Config {
   std::shared_ptr<auth::Auth> GetAuthClient();
 
   // The control plane's connection, created on first use (which may run the browser sign-in).
-  // Throws orvo::Error: "invalid grpc client", "no endpoint for environment: %s",
+  // Safe to call from several threads; the first call dials once. Throws orvo::Error:
+  // "invalid grpc client", "no endpoint for environment: %s",
   // "system cert pool: %w", "get auth client: %w", "token source: %w", "grpc new client: %w".
   std::shared_ptr<::grpc::Channel> Controlplane();
 
@@ -41,8 +53,12 @@ class Config {
   std::shared_ptr<::grpc::Channel> Outpost(const std::string& outpost_id);
 
  private:
+  Registry& registry_;
+  // Connections first, then the sign-in: Outpost and Controlplane hold the one while dialling
+  // calls GetAuthClient, which takes the other.
+  std::mutex connections_mutex_;
+  std::mutex auth_mutex_;
   std::shared_ptr<auth::Auth> auth_client_;
-  std::mutex outpost_mutex_;
 };
 
 // The Config of a command context, or a fresh one when the context holds none.
