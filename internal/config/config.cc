@@ -46,8 +46,6 @@ void Config::Inject(std::map<std::string, std::any>& values) {
   values[kConfigKey] = std::shared_ptr<Config>(this, [](Config*) {});
 }
 
-std::ostream& Config::Stdout() { return std::cout; }
-
 std::shared_ptr<auth::Auth> Config::GetAuthClient() {
   std::lock_guard lock(auth_mutex_);
   if (auth_client_) return auth_client_;
@@ -61,7 +59,8 @@ std::shared_ptr<auth::Auth> Config::GetAuthClient() {
   }
   log::Debug("using OAuth authentication");
   try {
-    auth_client_ = auth::OAuth::New(Stdout());
+    // The browser sign-in talks to the user on standard output, whichever command asked.
+    auth_client_ = auth::OAuth::New(std::cout);
   } catch (const std::exception&) {
     RethrowWrapped("new oauth");
   }

@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <ostream>
 #include <string>
 
 #include "internal/auth/auth.h"
@@ -34,8 +33,6 @@ class Config {
 
   // Puts this Config into a command context's values under "config".
   void Inject(std::map<std::string, std::any>& values);
-  // The process's standard output.
-  std::ostream& Stdout();
 
   // The sign-in, chosen on first use and kept: client credentials when both `client-id` and
   // `client-secret` are set, else the browser sign-in. Throws orvo::Error ("new oauth: %w").
