@@ -2,11 +2,11 @@
 
 #include <chrono>
 
-#include "internal/auth/ansi.h"
 #include "internal/config.h"
-#include "internal/rpc/call.h"
 #include "internal/log/duration.h"
+#include "internal/output/colored_line.h"
 #include "internal/registry.h"
+#include "internal/rpc/call.h"
 #include "sdk/api/common/health.grpc.pb.h"
 
 namespace orvo::command {
@@ -31,11 +31,11 @@ void Info(cli::Context& ctx) {
   auto start = std::chrono::steady_clock::now();
   // The answer's status is not read: any answer counts as healthy.
   rpc::Call(*stub, &common::HealthService::Stub::Check, context,
-             common::HealthServiceCheckRequest());
+            common::HealthServiceCheckRequest());
   auto latency = std::chrono::steady_clock::now() - start;
 
   ctx.out << "Latency: " << log::FormatDuration(latency) << "\n";
-  ctx.out << orvo::auth::Colored(orvo::auth::kGreen, "Health check: OK!") << "\n";
+  output::ColoredLine(ctx.out, output::kGreen, "Health check: OK!");
 }
 
 }  // namespace
