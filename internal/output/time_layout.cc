@@ -208,12 +208,13 @@ void AppendNumber(std::string& out, int64_t value, int width, char fill = '0') {
 }
 
 void AppendFraction(std::string& out, const Token& token, int nanos) {
-  if (token.trim && nanos == 0) return;
   std::string digits;
   AppendNumber(digits, nanos, 9);
   digits.resize(std::min(token.digits, 9));
   if (token.trim) {
     while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    // Nothing to show, not even the separator.
+    if (digits.empty()) return;
   }
   out += token.separator;
   out += digits;

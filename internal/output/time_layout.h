@@ -8,7 +8,8 @@
 // "5" "05" second; "PM" "pm"; "MST" zone name; "-0700" "-07:00" "-07" "-070000" "-07:00:00"
 // offset, and the same with "Z" for "-", which prints "Z" for UTC; ".000" or ",000" (one to nine
 // zeros) a fraction of the second with that many digits, ".999" or ",999" the same with trailing
-// zeros dropped and nothing at all when the fraction is zero. Everything else is copied as is.
+// zeros dropped and nothing at all, separator included, when no digit remains. Everything else
+// is copied as is.
 #pragma once
 
 #include <google/protobuf/timestamp.pb.h>

@@ -51,6 +51,7 @@ TEST(FormatTime, Layouts) {
       {kMarch5, 120'000'000, "05.999|05.000|05,00|05.0000000000",
        "09.12|09.120|09,12|09.120000000"},
       {kMarch5, 0, "05.999|05,999", "09|09"},
+      {kMarch5, 50, "05.9|05.0", "09|09.0"},
       {kMarch5, 0, ".0001", ".0003"},
       // Plain text stays: words that only start like an element, and an underscore before a year.
       {kMarch5, 0, "Janet Monsoon", "Janet Monsoon"},
