@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "internal/auth/ansi.h"
 #include "internal/auth/browser.h"
 #include "internal/auth/callback_server.h"
 #include "internal/auth/form_post.h"
 #include "internal/auth/pkce.h"
 #include "internal/log/log.h"
+#include "internal/output/colored_line.h"
 #include "internal/registry.h"
 
 namespace orvo::auth {
@@ -107,7 +107,9 @@ Token OAuth::ReAuthenticate(std::stop_token stop) {
   const std::string state = RandomUrlSafe(32);
   const Pkce pkce = MakePkce();
   const std::string url = AuthCodeUrl(state, pkce.challenge);
-  out_ << "\n" << Colored(kBlue, "Visit the URL for the auth dialog:") << "\n" << url << "\n\n";
+  out_ << "\n"
+       << output::Colored(output::kBlue, "Visit the URL for the auth dialog:") << "\n"
+       << url << "\n\n";
   out_.flush();
 
   CallbackServer server(state, kCallbackPort);
@@ -115,7 +117,7 @@ Token OAuth::ReAuthenticate(std::stop_token stop) {
     open_browser_(url);
   } catch (const std::exception& error) {
     log::Debug("opening the browser failed", {{"error", error.what()}});
-    out_ << Colored(kYellow, "can't open default browser") << "\n";
+    output::ColoredLine(out_, output::kYellow, "can't open default browser");
     out_.flush();
   }
   CallbackServer::Outcome outcome = server.Wait(stop);
@@ -137,7 +139,7 @@ Token OAuth::ReAuthenticate(std::stop_token stop) {
     server.Shutdown();
     RethrowWrapped("authentication failed");
   }
-  out_ << Colored(kGreen, "Authentication successful.") << "\n";
+  output::ColoredLine(out_, output::kGreen, "Authentication successful.");
   out_.flush();
   try {
     WriteTokenToConfig(token);

@@ -12,9 +12,9 @@
 #include <sstream>
 #include <thread>
 
-#include "internal/auth/ansi.h"
 #include "internal/auth/form_post.h"
 #include "internal/auth/pkce.h"
+#include "internal/output/colored_line.h"
 #include "testing/oauth/signin_peer.h"
 
 namespace orvo::auth {
@@ -233,8 +233,10 @@ TEST_F(OAuthTest, BrowserFlow) {
 
   const std::string prefix = peer_->origin() + "/oauth2/authorize?";
   ASSERT_EQ(opened.rfind(prefix, 0), 0u) << opened;
-  EXPECT_EQ(out_.str(), "\n" + Colored(kBlue, "Visit the URL for the auth dialog:") + "\n" +
-                            opened + "\n\n" + Colored(kGreen, "Authentication successful.") + "\n");
+  EXPECT_EQ(out_.str(), "\n" +
+                            output::Colored(output::kBlue, "Visit the URL for the auth dialog:") +
+                            "\n" + opened + "\n\n" +
+                            output::Colored(output::kGreen, "Authentication successful.") + "\n");
   auto query = QueryOf(opened);
   EXPECT_EQ(query["response_type"], "code");
   EXPECT_EQ(query["client_id"], "test-client");
@@ -348,9 +350,10 @@ TEST_F(OAuthTest, BrowserThatCannotStartLeavesThePrintedUrl) {
   });
   oauth->ReAuthenticate(std::stop_token());
   user.join();
-  EXPECT_NE(out_.str().find("\n\n" + Colored(kYellow, "can't open default browser") + "\n" +
-                            Colored(kGreen, "Authentication successful.") + "\n"),
-            std::string::npos)
+  EXPECT_NE(
+      out_.str().find("\n\n" + output::Colored(output::kYellow, "can't open default browser") +
+                      "\n" + output::Colored(output::kGreen, "Authentication successful.") + "\n"),
+      std::string::npos)
       << out_.str();
 }
 

@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "internal/auth/ansi.h"
 #include "internal/config/config.h"
 #include "internal/log/duration.h"
+#include "internal/output/colored_line.h"
 #include "internal/rpc/call.h"
 #include "sdk/api/common/health.grpc.pb.h"
 
@@ -34,7 +34,7 @@ void Info(cli::Context& ctx) {
   auto latency = std::chrono::steady_clock::now() - start;
 
   ctx.out << "Latency: " << log::FormatDuration(latency) << "\n";
-  ctx.out << orvo::auth::Colored(orvo::auth::kGreen, "Health check: OK!") << "\n";
+  output::ColoredLine(ctx.out, output::kGreen, "Health check: OK!");
 }
 
 }  // namespace

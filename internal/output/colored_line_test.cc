@@ -1,0 +1,43 @@
+#include "internal/output/colored_line.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "internal/ui/term/probe.h"
+
+namespace orvo::output {
+namespace {
+
+TEST(ColoredLine, BasicColoursAndResetEvenOffATerminal) {
+  // No terminal and NO_COLOR set: the plain lines keep their colours all the same.
+  ui::term::Probe probe;
+  probe.is_terminal = [](int) { return false; };
+  probe.getenv = [](const std::string& name) -> std::optional<std::string> {
+    if (name == "NO_COLOR") return "1";
+    return std::nullopt;
+  };
+  ui::term::ScopedProbe scoped(probe);
+
+  struct Case {
+    StatusColor color;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {kRed, "Tunnel failed: boom", "\x1b[31mTunnel failed: boom\x1b[0m"},
+      {kGreen, "Deletion successful.", "\x1b[32mDeletion successful.\x1b[0m"},
+      {kYellow, "Aborting", "\x1b[33mAborting\x1b[0m"},
+      {kBlue, "tctl wf observe", "\x1b[34mtctl wf observe\x1b[0m"},
+      {kGreen, "", "\x1b[32m\x1b[0m"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Colored(c.color, c.text), c.want) << c.text;
+    std::ostringstream out;
+    ColoredLine(out, c.color, c.text);
+    EXPECT_EQ(out.str(), c.want + "\n") << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace orvo::output
