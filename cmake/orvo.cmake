@@ -14,19 +14,24 @@ function(orvo_library)
 endfunction()
 
 # orvo_test(NAME name SOURCES ... [DEPS ...] [PROPERTIES ...]): a GoogleTest executable
-# registered with CTest. PROPERTIES are passed on to every discovered test.
+# registered with CTest. PROPERTIES are passed on to every discovered test. A unit test: it
+# neither waits for the orvo binary nor knows where it is.
 function(orvo_test)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS;PROPERTIES" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${ORVO_GENERATED_DIR})
   target_compile_options(${ARG_NAME} PRIVATE ${ORVO_WARNINGS})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${ARG_NAME} PRIVATE
-    ORVO_BINARY="$<TARGET_FILE:orvo>"
-    ORVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    ORVO_BUILD_DIR="${CMAKE_BINARY_DIR}")
-  add_dependencies(${ARG_NAME} orvo)
   gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${ARG_PROPERTIES})
+endfunction()
+
+# orvo_e2e_test(...): as orvo_test, for tests that run the orvo binary of this build. They link
+# the end-to-end fixture (testing/e2e), which waits for the binary (and its slow static link)
+# and the fake platform program, and defines ORVO_BINARY, the binary's path.
+function(orvo_e2e_test)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS;PROPERTIES" ${ARGN})
+  orvo_test(NAME ${ARG_NAME} SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} orvo_testing_e2e
+            PROPERTIES ${ARG_PROPERTIES})
 endfunction()
 
 # Adds every direct child directory that has a CMakeLists.txt, in name order. Directories listed

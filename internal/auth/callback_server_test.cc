@@ -7,13 +7,14 @@
 #include <unistd.h>
 
 #include "internal/auth/callback_page.h"
-#include "internal/auth/test_raw_client.h"
 #include "internal/error.h"
+#include "testing/net/raw_client.h"
 
 namespace orvo::auth {
 namespace {
 
 using Kind = CallbackServer::Outcome::Kind;
+using testing_support::RawClient;
 
 class CallbackServerTest : public ::testing::Test {
  protected:

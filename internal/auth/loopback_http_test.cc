@@ -10,10 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "internal/auth/test_raw_client.h"
+#include "testing/net/raw_client.h"
 
 namespace orvo::auth {
 namespace {
+
+using testing_support::RawClient;
 
 TEST(ParseRequestLine, Cases) {
   struct Case {

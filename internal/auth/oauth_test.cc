@@ -22,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::seconds;
-using testing_support::BackgroundProcess;
 using testing_support::ReadJsonLines;
 using testing_support::ScratchDir;
 using testing_support::SigninPeer;
@@ -59,10 +58,9 @@ class OAuthTest : public ::testing::Test {
 
   // Runs the fake browser on `url` to its end.
   void Browse(const std::string& url, const std::string& mode = "follow") {
-    BackgroundProcess browser(
-        {testing_support::FakeBrowserDir() + "/xdg-open", url},
-        {{"FAKE_BROWSER_LOG", (dir_ / "browser.jsonl").string()}, {"FAKE_BROWSER_MODE", mode}});
-    browser.Wait();
+    testing_support::RunProgram({testing_support::FakeBrowserDir() + "/xdg-open", url},
+                                {.env = {{"FAKE_BROWSER_LOG", (dir_ / "browser.jsonl").string()},
+                                         {"FAKE_BROWSER_MODE", mode}}});
   }
 
   void Store(const StoredToken& values) { WriteStateFile(state_file_, values); }

@@ -1,71 +1,22 @@
 // End-to-end tests of `orvo info`: the built binary against the fake platform over TLS, signed in
 // with client credentials at the sign-in peer or with a stored browser sign-in.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "internal/auth/state_file.h"
-#include "testing/oauth/run_orvo.h"
-#include "testing/oauth/signin_peer.h"
+#include "testing/e2e/orvo_test.h"
 
 namespace orvo::command {
 namespace {
 
-namespace fs = std::filesystem;
-using testing_support::BackgroundProcess;
-using testing_support::ReadJsonLines;
+using ::testing::Each;
+using testing_support::Env;
+using testing_support::PlainText;
 using testing_support::Result;
-using testing_support::RunOptions;
-using testing_support::ScratchDir;
-using testing_support::SigninPeer;
-using Env = std::map<std::string, std::optional<std::string>>;
+using Strings = std::vector<std::string>;
 
 const std::string kRule = "====================================\n";
 const std::string kHealthy = "\x1b[32mHealth check: OK!\x1b[0m\n";
-
-// testing/fakeplatform as a program, with its own certificate authority.
-class FakePlatform {
- public:
-  FakePlatform(const ScratchDir& dir, const std::string& scenario)
-      : log_(dir / "calls.jsonl"), ca_(dir / "ca.pem") {
-    std::ofstream(dir / "scenario.json") << scenario;
-    process_ = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{ORVO_BUILD_DIR "/testing/fakeplatform/fakeplatform", "--scenario",
-                                 (dir / "scenario.json").string(), "--port", "0", "--log",
-                                 log_.string(), "--ca-out", ca_.string()});
-    std::optional<std::string> port = process_->ReadLine();
-    if (!port || port->empty()) {
-      throw std::runtime_error("the fake platform did not start: " + process_->Stderr());
-    }
-    endpoint_ = "127.0.0.1:" + *port;
-  }
-
-  const std::string& endpoint() const { return endpoint_; }
-  std::string ca_pem() const {
-    std::ifstream in(ca_);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-  std::vector<nlohmann::json> Calls() const { return ReadJsonLines(log_); }
-
- private:
-  fs::path log_, ca_;
-  std::unique_ptr<BackgroundProcess> process_;
-  std::string endpoint_;
-};
-
-// The text without its ANSI colour sequences.
-std::string StripColours(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
-      i = text.find('m', i);
-      if (i == std::string::npos) break;
-      continue;
-    }
-    out += text[i];
-  }
-  return out;
-}
+const std::string kCheck = "/corvana.stellarch.common.HealthService/Check";
 
 // A duration as the latency line prints it: digits, an optional fraction and one unit.
 bool IsDurationText(const std::string& text) {
@@ -75,41 +26,12 @@ bool IsDurationText(const std::string& text) {
   return unit == "ns" || unit == "\xc2\xb5s" || unit == "ms" || unit == "s";
 }
 
-class InfoTest : public ::testing::Test {
+class InfoTest : public testing_support::OrvoTest {
  protected:
   static constexpr const char* kHealthScenario =
       R"({"methods": {"/corvana.stellarch.common.HealthService/Check": {"response": {"status": "DEGRADED"}}}})";
 
-  explicit InfoTest(const std::string& scenario = kHealthScenario) : platform_(dir_, scenario) {}
-
-  // A machine signed in with client credentials, trusting the platform's authority as the
-  // built-in root.
-  Env Machine() const {
-    return {{"ORVO_CLIENT_ID", "machine"},
-            {"ORVO_CLIENT_SECRET", "s3cret-value"},
-            {"ORVO_TOKEN_URL", peer_.token_url()},
-            {"ORVO_ENDPOINT", platform_.endpoint()},
-            {"ORVO_ROOT-CA", platform_.ca_pem()}};
-  }
-
-  // A user with a stored browser sign-in.
-  Env User(const orvo::auth::StoredToken& stored) const {
-    fs::path file = dir_ / "state/orvo/auth_v2.yml";
-    fs::create_directories(file.parent_path());
-    orvo::auth::WriteStateFile(file, stored);
-    return {{"XDG_STATE_HOME", (dir_ / "state").string()},
-            {"ORVO_SIGNIN-ORIGIN", peer_.origin()},
-            {"PATH", (dir_ / "no-browser").string()}};
-  }
-
-  Result Orvo(const std::vector<std::string>& args, const Env& env) {
-    RunOptions options;
-    options.env = env;
-    options.env["HOME"] = dir_.path().string();
-    return testing_support::RunOrvo(args, options);
-  }
-
-  std::string IssuedToken() const { return peer_.Answers().back()["answer"]["access_token"]; }
+  explicit InfoTest(const std::string& scenario = kHealthScenario) { StartPlatform(scenario); }
 
   void ExpectHealthy(const Result& r, const std::string& first_line) {
     EXPECT_EQ(r.status, 0) << r.err;
@@ -120,48 +42,38 @@ class InfoTest : public ::testing::Test {
     EXPECT_TRUE(IsDurationText(r.out.substr(head.size(), end - head.size()))) << r.out;
     EXPECT_EQ(r.out.substr(end + 1), kHealthy);
   }
-
-  ScratchDir dir_;
-  SigninPeer peer_{{"--client-id", "machine", "--client-secret", "s3cret-value"}};
-  FakePlatform platform_;
 };
 
 TEST_F(InfoTest, ClientCredentialsOverVerifiedTls) {
-  Result r = Orvo({"info"}, Machine());
+  Result r = Orvo({"info"}, ClientCredentials());
   ExpectHealthy(r, "Connecting to controlplane");
   EXPECT_EQ(r.err, "");
-  auto calls = platform_.Calls();
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0]["method"], "/corvana.stellarch.common.HealthService/Check");
-  EXPECT_EQ(calls[0]["metadata"]["authorization"], "Bearer " + IssuedToken());
-  EXPECT_EQ(peer_.Requests().back()["body"]["grant_type"], "client_credentials");
+  EXPECT_EQ(platform().Methods(), Strings{kCheck});
+  EXPECT_EQ(platform().Authorizations(), Strings{"Bearer " + IssuedToken()});
+  EXPECT_EQ(peer().Requests().back()["body"]["grant_type"], "client_credentials");
 }
 
 TEST_F(InfoTest, OutpostWithAStoredBrowserSignIn) {
-  Env env = User({.access_token = "stored-token", .expiry = std::numeric_limits<int64_t>::max()});
+  Env env = BrowserSignIn(
+      {.access_token = "stored-token", .expiry = std::numeric_limits<int64_t>::max()});
   env["ORVO_ENV"] = "local";
-  env["ORVO_ENDPOINT"] = platform_.endpoint();  // loopback: not verified with env local
+  env.erase("ORVO_ROOT-CA");  // loopback: not verified with env local
   ExpectHealthy(Orvo({"info", "--outpost", "op1", "extra", "args"}, env),
                 "Connecting to outpost op1");
   env["ORVO_OUTPOST"] = "op2";
   ExpectHealthy(Orvo({"info"}, env), "Connecting to outpost op2");
-  auto calls = platform_.Calls();
-  ASSERT_EQ(calls.size(), 2u);
-  for (const auto& call : calls)
-    EXPECT_EQ(call["metadata"]["authorization"], "Bearer stored-token");
-  EXPECT_TRUE(peer_.Requests().empty());
+  EXPECT_EQ(platform().Methods(), (Strings{kCheck, kCheck}));
+  EXPECT_THAT(platform().Authorizations(), Each(std::string("Bearer stored-token")));
+  EXPECT_TRUE(peer().Requests().empty());
 }
 
 TEST_F(InfoTest, ExpiredSignInIsRefreshedBeforeTheCall) {
-  Env env = User({.access_token = "old", .refresh_token = "stored-refresh"});
+  Env env = BrowserSignIn({.access_token = "old", .refresh_token = "stored-refresh"});
   env["ORVO_ENV"] = "local";
-  env["ORVO_ENDPOINT"] = platform_.endpoint();
   Result r = Orvo({"info", "-v"}, env);
   ExpectHealthy(r, "Connecting to controlplane");
-  auto calls = platform_.Calls();
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0]["metadata"]["authorization"], "Bearer " + IssuedToken());
-  auto stored = orvo::auth::ReadStateFile(dir_ / "state/orvo/auth_v2.yml");
+  EXPECT_EQ(platform().Authorizations(), Strings{"Bearer " + IssuedToken()});
+  auto stored = orvo::auth::ReadStateFile(StateFile());
   EXPECT_EQ(stored.access_token, IssuedToken());
   for (const std::string& secret :
        {std::string("stored-refresh"), stored.access_token, stored.refresh_token}) {
@@ -170,14 +82,14 @@ TEST_F(InfoTest, ExpiredSignInIsRefreshedBeforeTheCall) {
 }
 
 TEST_F(InfoTest, UnverifiedCertificateFailsTheCall) {
-  Env env = Machine();
+  Env env = ClientCredentials();
   env.erase("ORVO_ROOT-CA");
   Result r = Orvo({"info"}, env);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Connecting to controlplane\n" + kRule);
   EXPECT_EQ(r.err.rfind("Error: rpc error: code = Unavailable desc = ", 0), 0u) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line only: " << r.err;
-  EXPECT_TRUE(platform_.Calls().empty());
+  EXPECT_TRUE(platform().Calls().empty());
 }
 
 TEST_F(InfoTest, EnvironmentWithoutEndpoint) {
@@ -195,7 +107,7 @@ TEST_F(InfoTest, OutpostIdentifierThatIsNoDnsLabel) {
 }
 
 TEST_F(InfoTest, UnreachableEndpoint) {
-  Env env = Machine();
+  Env env = ClientCredentials();
   env["ORVO_ENDPOINT"] = "127.0.0.1:1";
   Result r = Orvo({"info"}, env);
   EXPECT_EQ(r.status, 1);
@@ -204,31 +116,31 @@ TEST_F(InfoTest, UnreachableEndpoint) {
 }
 
 TEST_F(InfoTest, DebugRecordsShowNoSecret) {
-  Result r = Orvo({"info", "-v", "--env", "production"}, Machine());
+  Result r = Orvo({"info", "-v", "--env", "production"}, ClientCredentials());
   ExpectHealthy(r, "Connecting to controlplane");
-  std::string records = StripColours(r.err);
+  std::string records = PlainText(r.err);
   for (const std::string& record :
        {std::string(" DBG using client credentials client_id=machine\n"),
-        " DBG connecting to controlplane endpoint=" + platform_.endpoint() +
+        " DBG connecting to controlplane endpoint=" + platform().endpoint() +
             " token_url=\"\" env=production\n",
         std::string(" DBG gRPC call completed method=HealthService.Check duration=")}) {
     EXPECT_NE(records.find(record), std::string::npos) << record << "\n" << records;
   }
-  EXPECT_EQ(records.find("s3cret-value"), std::string::npos);
+  EXPECT_EQ(records.find(kClientSecret), std::string::npos);
   EXPECT_EQ(records.find(IssuedToken()), std::string::npos);
   EXPECT_EQ(r.out.find("DBG"), std::string::npos) << "records go to standard error only";
 }
 
 TEST_F(InfoTest, EmptyTokenUrlTakesTheSignInDomainsEndpoint) {
-  Env env = Machine();
+  Env env = ClientCredentials();
   env.erase("ORVO_TOKEN_URL");
-  env["ORVO_SIGNIN-ORIGIN"] = peer_.origin();
+  env["ORVO_SIGNIN-ORIGIN"] = peer().origin();
   Result r = Orvo({"info", "-v"}, env);
   ExpectHealthy(r, "Connecting to controlplane");
-  EXPECT_NE(StripColours(r.err).find(" token_url=" + peer_.token_url() + " env=staging\n"),
+  EXPECT_NE(PlainText(r.err).find(" token_url=" + peer().token_url() + " env=staging\n"),
             std::string::npos)
       << r.err;
-  EXPECT_EQ(platform_.Calls().at(0)["metadata"]["authorization"], "Bearer " + IssuedToken());
+  EXPECT_EQ(platform().Authorizations(), Strings{"Bearer " + IssuedToken()});
 }
 
 class InfoErrorTest : public InfoTest {
@@ -239,7 +151,7 @@ class InfoErrorTest : public InfoTest {
 };
 
 TEST_F(InfoErrorTest, ServiceErrorIsTheCommandsError) {
-  Result r = Orvo({"info"}, Machine());
+  Result r = Orvo({"info"}, ClientCredentials());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Connecting to controlplane\n" + kRule);
   EXPECT_EQ(r.err, "Error: rpc error: code = Unavailable desc = maintenance\n");

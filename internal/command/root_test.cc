@@ -4,19 +4,20 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "testing/process/run.h"
+#include "testing/e2e/orvo_test.h"
 
 namespace orvo::command {
 namespace {
 
 using testing_support::Result;
 using testing_support::RunOptions;
-using testing_support::RunProgram;
+using testing_support::RunOrvo;
 
 // The real tree with hidden probe commands (testing/shellprobe).
-Result RunProbe(const std::vector<std::string>& args, RunOptions options) {
-  options.program = ORVO_BUILD_DIR "/testing/shellprobe/orvo_shellprobe";
-  return RunProgram(args, options);
+Result RunProbe(const std::vector<std::string>& args, const RunOptions& options) {
+  std::vector<std::string> argv = {SHELLPROBE_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return testing_support::RunProgram(argv, options);
 }
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -24,7 +25,7 @@ bool Contains(const std::string& text, const std::string& part) {
 }
 
 TEST(Root, AloneShowsGroupedHelp) {
-  Result r = RunProgram({});
+  Result r = RunOrvo({});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   for (const char* heading :
@@ -53,7 +54,7 @@ TEST(Root, FailuresPrintOneErrorLine) {
       {{"instance", "--env"}, "Error: flag needs an argument: --env\n"},
   };
   for (const auto& c : cases) {
-    Result r = RunProgram(c.args);
+    Result r = RunOrvo(c.args);
     EXPECT_EQ(r.status, 1) << c.error;
     EXPECT_EQ(r.err, c.error);
     EXPECT_EQ(r.out, "") << "no usage text after an error";
@@ -61,49 +62,49 @@ TEST(Root, FailuresPrintOneErrorLine) {
 }
 
 TEST(Root, GroupWithUnknownWordShowsItsHelp) {
-  Result r = RunProgram({"instance", "nosuch"});
+  Result r = RunOrvo({"instance", "nosuch"});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.out.rfind("Manage Corvana Cloud instances\n", 0) == 0) << r.out;
   EXPECT_EQ(r.err, "");
 }
 
 TEST(Root, VersionLine) {
-  Result r = RunProgram({"--version"});
+  Result r = RunOrvo({"--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.out.rfind("orvo version ", 0) == 0) << r.out;
   EXPECT_TRUE(Contains(r.out, " built on ")) << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
   // -v is verbose, not the version.
-  Result v = RunProgram({"-v"});
+  Result v = RunOrvo({"-v"});
   EXPECT_EQ(v.status, 0);
   EXPECT_TRUE(v.out.rfind("CLI tool to work with Stellarch", 0) == 0) << v.out;
 }
 
 TEST(Root, GroupTitlesAndAliasesOfTopLevelCommands) {
-  Result r = RunProgram({"p"});
+  Result r = RunOrvo({"p"});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.out.rfind("Project related commands\n", 0) == 0) << r.out;
   EXPECT_TRUE(Contains(r.out, "Aliases:\n  project, p\n")) << r.out;
-  Result info = RunProgram({"help", "info"});
+  Result info = RunOrvo({"help", "info"});
   EXPECT_TRUE(Contains(info.out,
                        "This command establishes a connection to the healthcheck "
                        "service of the\nStellarch"))
       << info.out;
-  Result tunnel = RunProgram({"tunnel", "--help"});
+  Result tunnel = RunOrvo({"tunnel", "--help"});
   EXPECT_TRUE(Contains(tunnel.out, "orvo tunnel [remote-hostname] [remote-port] [flags]"))
       << tunnel.out;
 }
 
 TEST(Root, GlobalFlagsAreAcceptedEverywhere) {
-  Result r = RunProgram({"instance", "--v2", "--env=production", "--output", "json", "-v"});
+  Result r = RunOrvo({"instance", "--v2", "--env=production", "--output", "json", "-v"});
   EXPECT_EQ(r.status, 0) << r.err;
-  Result bad = RunProgram({"instance", "--v2=maybe"});
+  Result bad = RunOrvo({"instance", "--v2=maybe"});
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.err, "Error: invalid argument \"maybe\" for \"--v2\" flag: not a boolean\n");
 }
 
 TEST(Root, CompletionScriptCompletesInBash) {
-  Result script = RunProgram({"completion", "bash"});
+  Result script = RunOrvo({"completion", "bash"});
   ASSERT_EQ(script.status, 0);
   std::string path = ::testing::TempDir() + "/orvo-completion.bash";
   std::ofstream(path) << script.out;
@@ -116,14 +117,11 @@ TEST(Root, CompletionScriptCompletesInBash) {
                       "COMP_WORDS=(" ORVO_BINARY
                       " instance --ou); COMP_CWORD=2; _orvo_complete\n"
                       "echo \"${COMPREPLY[*]}\"\n";
-  RunOptions options;
-  options.program = "/bin/bash";
-  options.stdin_text = probe;
-  Result r = RunProgram({"-s"}, options);
+  Result r = testing_support::RunProgram({"/bin/bash", "-s"}, {.stdin_text = probe});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "instance instance-data\n--output --outpost\n") << r.err;
   for (const char* shell : {"zsh", "fish"}) {
-    Result other = RunProgram({"completion", shell});
+    Result other = RunOrvo({"completion", shell});
     EXPECT_EQ(other.status, 0);
     EXPECT_TRUE(Contains(other.out, "__complete")) << shell;
   }

@@ -8,10 +8,9 @@
 
 #include "internal/aws/encoding.h"
 #include "internal/command/self_update.h"
-#include "internal/identity/test_key_set.h"
+#include "testing/e2e/orvo_test.h"
 #include "testing/fakeaws/fakeaws.h"
-#include "testing/process/files.h"
-#include "testing/process/run.h"
+#include "testing/keyset/test_key_set.h"
 
 namespace orvo::command {
 namespace {
@@ -48,7 +47,6 @@ class SelfUpdateBinaryTest : public ::testing::Test {
                {"logins", {{issuer, id_token}}}}},
              {"objects", {{"orvo-releases-example/" + StorageKey(), release}}}});
     testing_support::RunOptions run;
-    run.program = executable_.string();
     run.env = {{"HOME", dir_.path().string()},
                {"XDG_STATE_HOME", (dir_ / "state").string()},
                {"SSL_CERT_FILE", (dir_ / "ca.pem").string()},
@@ -58,13 +56,13 @@ class SelfUpdateBinaryTest : public ::testing::Test {
                {"AWS_ENDPOINT_URL", fake->url()},
                {"AWS_CONFIG_FILE", (dir_ / "aws-config").string()},
                {"AWS_SHARED_CREDENTIALS_FILE", (dir_ / "aws-credentials").string()}};
-    return testing_support::RunProgram({"self-update", "-v"}, run);
+    return testing_support::RunProgram({executable_, "self-update", "-v"}, run);
   }
 
-  identity::testing::TestKeySet key_set_;
+  testing_support::TestKeySet key_set_;
   // Beside the build, so the copy can be a hard link: the swap renames a new file over the
   // link's name and never writes into the build's own file.
-  testing_support::ScratchDir dir_{ORVO_BUILD_DIR};
+  testing_support::ScratchDir dir_{fs::path(ORVO_BINARY).parent_path()};
   fs::path executable_ = dir_ / "bin/orvo";
 };
 
@@ -114,6 +112,13 @@ TEST_F(SelfUpdateBinaryTest, TokenOfAnUnknownKeyFailsWithoutSigningIn) {
       << result.err;
   EXPECT_EQ(fake->Requests().size(), 0u);
   EXPECT_TRUE(fs::equivalent(executable_, ORVO_BINARY));
+}
+
+TEST(SelfUpdateCommand, TakesNoArguments) {
+  testing_support::Result result = testing_support::RunOrvo({"self-update", "now"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "Error: unknown command \"now\" for \"orvo self-update\"\n");
+  EXPECT_EQ(result.out, "");
 }
 
 }  // namespace

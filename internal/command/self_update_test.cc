@@ -88,9 +88,7 @@ TEST_P(SelfUpdateTest, ReplacesOnlyAVerifiedNewBuild) {
   EXPECT_EQ(fs::exists(dir_ / ".orvo.old"), c.replaced);
   if (c.replaced) {
     EXPECT_EQ(testing_support::ReadFile(dir_ / ".orvo.old"), kOld);
-    testing_support::RunOptions run;
-    run.program = executable_.string();
-    EXPECT_EQ(testing_support::RunProgram({}, run).status, 1);  // it is now /usr/bin/false
+    EXPECT_EQ(testing_support::RunProgram({executable_}).status, 1);  // it is now /usr/bin/false
   }
   EXPECT_EQ(fake.Requests("GetObject").size(), c.downloads);
   for (const json& request : fake.Requests()) EXPECT_EQ(request["region"], "eu-central-1");
@@ -147,13 +145,6 @@ TEST(SelfUpdate, ConfigurationFailureIsWrapped) {
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()), "retrieving aws config: new oauth: read config: broken");
   }
-}
-
-TEST(SelfUpdate, TakesNoArguments) {
-  testing_support::Result result = testing_support::RunProgram({"self-update", "now"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "Error: unknown command \"now\" for \"orvo self-update\"\n");
-  EXPECT_EQ(result.out, "");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "internal/error.h"
-#include "internal/identity/test_key_set.h"
+#include "testing/keyset/test_key_set.h"
 
 namespace orvo::identity {
 namespace {
@@ -32,8 +32,8 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class IsIDTokenValidTest : public ::testing::TestWithParam<Case> {
  protected:
-  static testing::TestKeySet& Keys() {
-    static testing::TestKeySet keys;
+  static testing_support::TestKeySet& Keys() {
+    static testing_support::TestKeySet keys;
     return keys;
   }
 };
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IsIDTokenValid, RejectsAlteredAndMalformedTokens) {
-  testing::TestKeySet keys;
+  testing_support::TestKeySet keys;
   std::string good = keys.Sign(kGood, kLater);
   std::string other_claims = keys.Sign(kGood, {{"exp", Now() + 3600}, {"sub", "admin"}});
   // The claims of one token with the signature of another.
@@ -132,7 +132,7 @@ TEST(IsIDTokenValid, RejectsAlteredAndMalformedTokens) {
 }
 
 TEST(IsIDTokenValid, KeyOfAnotherTypeFailsTheSignature) {
-  testing::TestKeySet keys;
+  testing_support::TestKeySet keys;
   keys.SetKeySet({{"keys", {{{"kty", "EC"}, {"kid", "key-1"}, {"crv", "P-256"}}}}});
   try {
     IsIDTokenValid({}, keys.Sign(kGood, kLater), keys.issuer(), keys.Options());
@@ -144,7 +144,7 @@ TEST(IsIDTokenValid, KeyOfAnotherTypeFailsTheSignature) {
 }
 
 TEST(IsIDTokenValid, FetchesTheKeySetEveryTimeOverTrustedHttpsOnly) {
-  testing::TestKeySet keys;
+  testing_support::TestKeySet keys;
   std::string token = keys.Sign(kGood, kLater);
   EXPECT_TRUE(IsIDTokenValid({}, token, keys.issuer(), keys.Options()));
   EXPECT_TRUE(IsIDTokenValid({}, token, keys.issuer(), keys.Options()));
@@ -161,7 +161,7 @@ TEST(IsIDTokenValid, FetchesTheKeySetEveryTimeOverTrustedHttpsOnly) {
 }
 
 TEST(GetIDToken, UsesTheStoredTokenOnlyWhenValid) {
-  testing::TestKeySet keys;
+  testing_support::TestKeySet keys;
   std::string valid = keys.Sign(kGood, kLater);
   std::string expired = keys.Sign(kGood, {{"exp", Now() - 1}});
   std::string unknown = keys.Sign({{"alg", "RS256"}, {"kid", "gone"}}, kLater);

@@ -1,4 +1,4 @@
-// The entries of a picker and what a picker is built from.
+// The entries of a picker and the search that finds them.
 #pragma once
 
 #include <functional>
@@ -26,20 +26,5 @@ struct Item {
 // while the user types, so whatever it keeps must be safe to share.
 template <typename T>
 using ItemsFunc = std::function<std::vector<Item<T>>(const std::string& text)>;
-
-template <typename T>
-struct ItemsSource {
-  ItemsFunc<T> items;
-  // A titled list without a search input.
-  bool is_static = false;
-  std::vector<Item<T>> static_items;
-};
-
-template <typename T>
-struct Options {
-  std::string prompt;
-  ItemsSource<T> source;
-  std::vector<std::string> preselected;
-};
 
 }  // namespace orvo::picker

@@ -57,8 +57,8 @@ void List::Clamp() {
 }
 
 int List::PerPage() const {
-  // One line stays for the page indicator; a shown title takes its line and a blank.
-  int lines = height_ - 1 - (show_title_ ? 2 : 0);
+  // One line stays for the page indicator.
+  int lines = height_ - 1;
   return std::max(1, (lines + delegate_.spacing) / (delegate_.height + delegate_.spacing));
 }
 
@@ -105,7 +105,6 @@ std::string List::EntryView(const ListEntry& entry, bool selected,
 
 std::string List::View(ui::term::ColorProfile profile) const {
   std::string out;
-  if (show_title_) out += title_style_.Render(title_, profile) + "\n\n";
   if (entries_.empty()) return out + Style().Foreground(kDim).Render("No items.", profile);
   int per_page = PerPage();
   int first = Page() * per_page;

@@ -1,5 +1,5 @@
-// The picker's list: entries of one or two lines shown a page at a time, with a cursor, a page
-// indicator and an optional title. Not generic: the model keeps the records beside it.
+// The picker's list: entries of one or two lines shown a page at a time, with a cursor and a
+// page indicator. Not generic: the model keeps the records beside it.
 #pragma once
 
 #include <string>
@@ -56,10 +56,6 @@ class List {
   void SetEntries(std::vector<ListEntry> entries);
   const std::vector<ListEntry>& entries() const { return entries_; }
 
-  void SetTitle(std::string title) { title_ = std::move(title); }
-  void SetShowTitle(bool show) { show_title_ = show; }
-  void SetTitleStyle(ui::term::Style style) { title_style_ = style; }
-
   // Moves by the key map; true when the key is one of its keys.
   bool HandleKey(const ui::term::Key& key);
 
@@ -82,9 +78,6 @@ class List {
   KeyMap keys_;
   std::vector<ListEntry> entries_;
   int index_ = 0;
-  std::string title_;
-  bool show_title_ = false;
-  ui::term::Style title_style_;
 };
 
 }  // namespace orvo::picker

@@ -43,14 +43,6 @@ TEST(List, LongTitlesAreCut) {
   EXPECT_EQ(list.View(ColorProfile::kNone), "│ abcde…");
 }
 
-TEST(List, TitleTakesTwoLines) {
-  List list = Sized(5, 20, 5, false);
-  list.SetTitle("Pick");
-  list.SetShowTitle(true);
-  EXPECT_EQ(list.PerPage(), 2);
-  EXPECT_EQ(list.View(ColorProfile::kNone), "Pick\n\n│ t0\n  t1\n•○○");
-}
-
 TEST(List, EntriesReplacedKeepTheCursorOnAnEntry) {
   List list = Sized(10, 20, 30, false);
   for (int i = 0; i < 6; ++i) {

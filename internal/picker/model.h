@@ -36,10 +36,9 @@ class Model : public ui::term::Model {
     std::vector<Item<T>> items;
   };
 
-  Model(std::string prompt, ItemsFunc<T> fetch, bool show_input, List list,
-        ui::term::TextInput input, ui::term::ColorProfile profile)
+  Model(std::string prompt, ItemsFunc<T> fetch, List list, ui::term::TextInput input,
+        ui::term::ColorProfile profile)
       : fetch_func_(std::move(fetch)),
-        show_input_(show_input),
         prompt_(std::move(prompt)),
         list_(std::move(list)),
         input_(std::move(input)),
@@ -49,7 +48,7 @@ class Model : public ui::term::Model {
 
   Cmd Update(const Msg& msg) override {
     if (auto* size = std::any_cast<ui::term::WindowSizeMsg>(&msg)) {
-      UpdateListSize(list_, input_, size->width, size->height, show_input_);
+      UpdateListSize(list_, input_, size->width, size->height);
     }
     if (auto* results = std::any_cast<ResultsMsg>(&msg)) {
       ApplyResults(*results);
@@ -62,7 +61,7 @@ class Model : public ui::term::Model {
         aborted_ = true;
         return ui::term::Quit();
       }
-      if (show_input_) input_.HandleKey(*key);
+      input_.HandleKey(*key);
       list_.HandleKey(*key);
       if (name == "enter") {
         int index = list_.Index();
@@ -70,12 +69,11 @@ class Model : public ui::term::Model {
         return ui::term::Quit();
       }
     }
-    if (show_input_ && input_.Value() != prev_filter_) return UpdateItems(input_.Value());
+    if (input_.Value() != prev_filter_) return UpdateItems(input_.Value());
     return {};
   }
 
   std::string View() const override {
-    if (!show_input_) return list_.View(profile_);
     return ui::PickerTitleStyle.Render(prompt_, profile_) + "\n\n" + input_.View(profile_) +
            "\n\n" + list_.View(profile_);
   }
@@ -121,7 +119,6 @@ class Model : public ui::term::Model {
   bool aborted_ = false;
   ItemsFunc<T> fetch_func_;
   std::string prev_filter_;
-  bool show_input_ = true;
   std::string prompt_;
   List list_;
   ui::term::TextInput input_;

@@ -55,10 +55,7 @@ struct PickerRun {
                              searched.push_back(text);
                              return Entries(count(text), text.empty() ? "e" : text, descriptions);
                            },
-                           true,
-                           NewList(),
-                           NewInput(),
-                           ui::term::ColorProfile::kNone};
+                           NewList(), NewInput(), ui::term::ColorProfile::kNone};
 
   // Feeds `msg` and runs what it starts to the end; true when it asked to quit.
   bool Send(const Msg& msg) { return Finish(model.Update(msg)); }
@@ -79,15 +76,13 @@ struct PickerRun {
 TEST(UpdateListSize, Table) {
   struct Case {
     int width, height;
-    bool show_input;
     int list_height;
-  } cases[] = {{80, 24, true, 20}, {80, 24, false, 22}, {80, 4, true, 1},
-               {80, 3, true, 1},   {80, 2, false, 1},   {40, 5, true, 1}};
+  } cases[] = {{80, 24, 20}, {80, 4, 1}, {80, 3, 1}, {40, 5, 1}};
   for (const Case& c : cases) {
     List list;
     ui::term::TextInput input = NewInput();
-    UpdateListSize(list, input, c.width, c.height, c.show_input);
-    EXPECT_EQ(list.height(), c.list_height) << c.height << " " << c.show_input;
+    UpdateListSize(list, input, c.width, c.height);
+    EXPECT_EQ(list.height(), c.list_height) << c.height;
     EXPECT_EQ(list.width(), c.width);
   }
 }
@@ -149,7 +144,7 @@ TEST(Model, OneDescriptionGivesEveryEntryTwoLines) {
       [](const std::string&) {
         return std::vector<Item<std::string>>{{"a", "", "", "A"}, {"b", "", "has one", "B"}};
       },
-      true, NewList(), NewInput(), ui::term::ColorProfile::kNone);
+      NewList(), NewInput(), ui::term::ColorProfile::kNone);
   model.Update(ui::term::WindowSizeMsg{80, 24});
   model.Update(model.Init()());
   EXPECT_TRUE(model.list().delegate().show_description);
@@ -237,41 +232,25 @@ TEST(Model, ViewShowsPromptInputAndList) {
   EXPECT_EQ(run.model.View(), "Pick one\n\n› z \n\n│ z0\n  z1");
 }
 
-TEST(Model, WithoutInputTheListCarriesTheTitle) {
-  List list = NewList();
-  list.SetTitle("Select item");
-  list.SetShowTitle(true);
-  Model<std::string> model(
-      "Select item", [](const std::string&) { return Entries(2, "e", false); }, false,
-      std::move(list), ui::term::TextInput(), ui::term::ColorProfile::kNone);
-  model.Update(ui::term::WindowSizeMsg{80, 24});
-  model.Update(model.Init()());
-  EXPECT_EQ(model.list().height(), 22);
-  EXPECT_EQ(model.View(), "Select item\n\n│ e0\n  e1");
-  EXPECT_FALSE(model.Update(Rune("x")));  // no input: no search
-  EXPECT_EQ(model.View(), "Select item\n\n│ e0\n  e1");
-}
-
 TEST(Model, AnEntryWithoutValueIsNoChoice) {
   Model<std::string> model(
       "p",
       [](const std::string&) {
         return std::vector<Item<std::string>>{{"", "untitled", "", "x"}};
       },
-      true, NewList(), NewInput(), ui::term::ColorProfile::kNone);
+      NewList(), NewInput(), ui::term::ColorProfile::kNone);
   model.Update(ui::term::WindowSizeMsg{80, 24});
   model.Update(model.Init()());
   model.Update(Named(KeyType::kEnter));
   EXPECT_EQ(model.selected_item().value, "");
-  EXPECT_EQ(model.selected_item().title, "untitled");  // NewPicker turns this into AbortedByUser
+  EXPECT_EQ(model.selected_item().title, "untitled");  // New turns this into AbortedByUser
 }
 
-TEST(NewPicker, FailsWithoutItemsSource) {
-  Options<std::string> options;
+TEST(New, FailsWithoutItemsSource) {
   EXPECT_THROW(
       {
         try {
-          NewPicker(options);
+          New<std::string>("p", nullptr);
         } catch (const Error& error) {
           EXPECT_STREQ(error.what(), "missing items source");
           throw;
@@ -280,7 +259,7 @@ TEST(NewPicker, FailsWithoutItemsSource) {
       Error);
 }
 
-TEST(NewPicker, FailsAtOnceOffATerminal) {
+TEST(New, FailsAtOnceOffATerminal) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   try {

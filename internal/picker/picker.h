@@ -16,7 +16,7 @@
 
 namespace orvo::picker {
 
-// The list as the picker starts it: empty, size 0 by 0, descriptions shown, no title.
+// The list as the picker starts it: empty, size 0 by 0, descriptions shown.
 List NewList();
 
 struct TerminalOptions {
@@ -24,41 +24,21 @@ struct TerminalOptions {
   int output_fd = 1;
 };
 
-// Runs a picker over `options` and returns the chosen entry's record. Throws orvo::Error
-// "missing items source" (before drawing), AbortedByUser when the user leaves with Esc or
-// Ctrl+C or chooses no entry (or one with an empty value), or the terminal program's error
-// unchanged ("standard input is not a terminal" and its like).
+// Runs a searching picker with `prompt` above its input over the entries `items` finds, and
+// returns the chosen entry's record. Throws orvo::Error "missing items source" (before
+// drawing), AbortedByUser when the user leaves with Esc or Ctrl+C or chooses no entry (or one
+// with an empty value), or the terminal program's error unchanged ("standard input is not a
+// terminal" and its like).
 template <typename T>
-T NewPicker(Options<T> options, TerminalOptions terminal = {}) {
-  if (!options.source.items) throw Error("missing items source");
-  List list = NewList();
-  ui::term::TextInput input;
-  bool is_static = options.source.is_static;
-  std::string prompt = options.prompt;
-  if (is_static) {
-    if (prompt.empty()) prompt = "Select item";
-    list.SetTitle(prompt);
-    list.SetShowTitle(true);
-    list.SetTitleStyle(ui::PickerTitleStyle);
-  } else {
-    input = NewInput();
-  }
-  Model<T> model(prompt, std::move(options.source.items), !is_static, std::move(list),
-                 std::move(input), ui::term::DetectViewProfile(terminal.output_fd));
+T New(const std::string& prompt, ItemsFunc<T> items, TerminalOptions terminal = {}) {
+  if (!items) throw Error("missing items source");
+  Model<T> model(prompt, std::move(items), NewList(), NewInput(),
+                 ui::term::DetectViewProfile(terminal.output_fd));
   ui::term::Program program(
       {.input_fd = terminal.input_fd, .output_fd = terminal.output_fd, .alt_screen = true});
   program.Run(model);
   if (model.aborted() || model.selected_item().value.empty()) throw AbortedByUser();
   return model.selected_item().data;
-}
-
-// A searching picker with `prompt` above its input.
-template <typename T>
-T New(const std::string& prompt, ItemsFunc<T> items, TerminalOptions terminal = {}) {
-  Options<T> options;
-  options.prompt = prompt;
-  options.source.items = std::move(items);
-  return NewPicker(std::move(options), terminal);
 }
 
 }  // namespace orvo::picker

@@ -8,10 +8,9 @@
 
 namespace orvo::picker {
 
-void UpdateListSize(List& list, ui::term::TextInput& input, int width, int height,
-                    bool show_input) {
-  list.SetSize(width, std::max(1, height - (show_input ? 4 : 2)));
-  if (show_input) input.SetWidth(std::max(1, width - ui::term::TextWidth(kInputPrompt) - 1));
+void UpdateListSize(List& list, ui::term::TextInput& input, int width, int height) {
+  list.SetSize(width, std::max(1, height - 4));
+  input.SetWidth(std::max(1, width - ui::term::TextWidth(kInputPrompt) - 1));
 }
 
 }  // namespace orvo::picker

@@ -6,9 +6,9 @@
 
 namespace orvo::picker {
 
-// The list takes the window's width and its height less 4 lines with the input (prompt, blank,
-// input, blank) or less 2 without, at least 1. The input's text fills the width left of its
-// prompt and the cursor cell.
-void UpdateListSize(List& list, ui::term::TextInput& input, int width, int height, bool show_input);
+// The list takes the window's width and its height less 4 lines for the prompt, a blank, the
+// input and a blank, at least 1. The input's text fills the width left of its prompt and the
+// cursor cell.
+void UpdateListSize(List& list, ui::term::TextInput& input, int width, int height);
 
 }  // namespace orvo::picker

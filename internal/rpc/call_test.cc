@@ -9,6 +9,7 @@
 #include "internal/log/log.h"
 #include "testing/fakeplatform/harness.h"
 #include "testing/fakeplatform/testdata/echo.grpc.pb.h"
+#include "testing/process/output.h"
 
 namespace orvo::rpc {
 namespace {
@@ -43,7 +44,7 @@ class CallTest : public ::testing::Test {
   // The Debug records written so far, without colours.
   std::vector<std::string> Records() const {
     std::vector<std::string> lines;
-    std::istringstream in(fakeplatform::PlainText(records_.str()));
+    std::istringstream in(testing_support::PlainText(records_.str()));
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }

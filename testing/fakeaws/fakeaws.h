@@ -1,23 +1,22 @@
 // Runs testing/fakeaws/fakeaws.py, the loopback stand-in for the cloud services, for one test.
 #pragma once
 
-#include <sys/types.h>
-
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "testing/process/background.h"
+#include "testing/process/files.h"
 
 namespace orvo::fakeaws {
 
 class FakeAws {
  public:
   // Starts the fake on a free loopback port with `data` as its test data (see operations.py).
-  // Throws orvo::Error, with the fake's standard error, when it does not come up.
+  // Throws orvo::Error, with the fake's standard error, when it does not come up. The fake is
+  // stopped and its files removed when this goes.
   explicit FakeAws(const nlohmann::json& data);
-  // Stops the fake by its process id and removes its files.
-  ~FakeAws();
-  FakeAws(const FakeAws&) = delete;
-  FakeAws& operator=(const FakeAws&) = delete;
 
   // "http://127.0.0.1:<port>", for AWS_ENDPOINT_URL.
   std::string url() const;
@@ -27,10 +26,8 @@ class FakeAws {
   std::vector<nlohmann::json> Requests(const std::string& operation) const;
 
  private:
-  void Stop();
-
-  std::string dir_;
-  pid_t pid_ = -1;
+  testing_support::ScratchDir dir_;  // first, so that it goes after the fake
+  std::unique_ptr<testing_support::BackgroundProcess> process_;
   int port_ = 0;
 };
 

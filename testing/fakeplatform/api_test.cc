@@ -4,12 +4,13 @@
 
 #include <sstream>
 
-#include "internal/rpc/call.h"
 #include "internal/log/log.h"
+#include "internal/rpc/call.h"
 #include "sdk/api/common/health.grpc.pb.h"
 #include "sdk/api/controlplane/v202310/instance.grpc.pb.h"
 #include "sdk/api/outpost/v202307/instance.grpc.pb.h"
 #include "testing/fakeplatform/harness.h"
+#include "testing/process/output.h"
 
 namespace orvo::fakeplatform {
 namespace {
@@ -38,7 +39,7 @@ class ApiTest : public ::testing::Test {
   void SetUp() override { log::Install(log::Level::kDebug, records_); }
   void TearDown() override { log::Install(log::Level::kWarn, std::cerr); }
 
-  std::string Records() const { return PlainText(records_.str()); }
+  std::string Records() const { return testing_support::PlainText(records_.str()); }
 
   Harness fake_{kScenario};
   std::ostringstream records_;
@@ -48,7 +49,7 @@ TEST_F(ApiTest, HealthCheck) {
   auto stub = common::HealthService::NewStub(fake_.Channel());
   ::grpc::ClientContext context;
   auto response = rpc::Call(*stub, &common::HealthService::Stub::Check, context,
-                             common::HealthServiceCheckRequest());
+                            common::HealthServiceCheckRequest());
   EXPECT_EQ(response.status(), "SERVING");
   EXPECT_THAT(Records(), HasSubstr("gRPC call completed method=HealthService.Check duration="));
   EXPECT_EQ(fake_.Calls().at(0)["method"], "/corvana.stellarch.common.HealthService/Check");
@@ -60,7 +61,7 @@ TEST_F(ApiTest, ControlPlaneSearch) {
   cp::InstanceServiceSearchRequest request;
   request.mutable_search_request()->set_size(100);
   auto response = rpc::Call(*stub, &cp::InstanceService::Stub::Search, context, request,
-                             &cp::InstanceServiceSearchResponse::instances_size);
+                            &cp::InstanceServiceSearchResponse::instances_size);
   ASSERT_EQ(response.instances_size(), 2);
   EXPECT_EQ(response.instances(1).name(), "shop-b");
   EXPECT_THAT(Records(), HasSubstr("method=InstanceService.Search duration="));
@@ -81,7 +82,7 @@ TEST_F(ApiTest, OutpostRunCommandGivesOutputThenTheFailure) {
   std::string output;
   try {
     rpc::Stream(*stub, &op::InstanceService::Stub::RunCommand, context, request,
-                 [&](const op::InstanceServiceRunCommandResponse& r) { output += r.output(); });
+                [&](const op::InstanceServiceRunCommandResponse& r) { output += r.output(); });
     FAIL();
   } catch (const rpc::StatusError& error) {
     EXPECT_STREQ(error.what(), "rpc error: code = Internal desc = command failed with exit code 1");

@@ -3,20 +3,10 @@
 #include <grpcpp/create_channel.h>
 #include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/security/credentials.h>
-#include <stdlib.h>
 
-#include <fstream>
 #include <future>
 
-#include "internal/error.h"
-
 namespace orvo::fakeplatform {
-
-std::filesystem::path MakeScratchDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "orvo-fake-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw Error("make scratch directory: failed");
-  return pattern;
-}
 
 std::shared_ptr<::grpc::Channel> TlsChannel(int port, const std::string& ca_pem,
                                             const std::optional<std::string>& token) {
@@ -50,58 +40,20 @@ RawReply RawUnaryCall(const std::shared_ptr<::grpc::Channel>& channel, const std
   return reply;
 }
 
-std::string PlainText(std::string_view text) {
-  std::string plain;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
-      size_t end = text.find('m', i + 2);
-      if (end != std::string_view::npos) {
-        i = end;
-        continue;
-      }
-    }
-    plain += text[i];
-  }
-  return plain;
-}
-
-std::vector<nlohmann::json> ReadCallLog(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::vector<nlohmann::json> calls;
-  for (std::string line; std::getline(in, line);) calls.push_back(nlohmann::json::parse(line));
-  return calls;
-}
-
 Harness::Harness(std::string_view scenario_json)
-    : directory_(MakeScratchDirectory()), certificates_(certs::MakeTestCertificates()) {
-  try {
-    server_ = std::make_unique<Server>(ParseScenario(scenario_json),
+    : certificates_(certs::MakeTestCertificates()),
+      server_(std::make_unique<Server>(ParseScenario(scenario_json),
                                        ServerOptions{.port = 0,
                                                      .cert_pem = certificates_.cert_pem,
                                                      .key_pem = certificates_.key_pem,
-                                                     .log_path = directory_ / "calls.jsonl"});
-  } catch (...) {
-    RemoveDirectory();  // the destructor does not run for a failed constructor
-    throw;
-  }
-}
-
-Harness::~Harness() {
-  server_.reset();
-  RemoveDirectory();
-}
-
-void Harness::RemoveDirectory() {
-  std::error_code ignored;
-  std::filesystem::remove_all(directory_, ignored);
-}
+                                                     .log_path = directory_ / "calls.jsonl"})) {}
 
 std::shared_ptr<::grpc::Channel> Harness::Channel(std::optional<std::string> token) const {
   return TlsChannel(port(), certificates_.ca_pem, token);
 }
 
 std::vector<nlohmann::json> Harness::Calls() const {
-  return ReadCallLog(directory_ / "calls.jsonl");
+  return testing_support::ReadJsonLines(directory_ / "calls.jsonl");
 }
 
 }  // namespace orvo::fakeplatform

@@ -1,5 +1,6 @@
 // Test support: the fake platform in this process with fresh certificates and a scratch
-// directory, and client channels that trust it.
+// directory, and client channels that trust it. Tests read its call log and their log records
+// with testing/process (ReadJsonLines, PlainText).
 #pragma once
 
 #include <grpcpp/channel.h>
@@ -14,6 +15,7 @@
 
 #include "testing/certs/certs.h"
 #include "testing/fakeplatform/server.h"
+#include "testing/process/files.h"
 
 namespace orvo::fakeplatform {
 
@@ -23,11 +25,10 @@ class Harness {
 
   // Starts the fake with the scenario given as JSON text. Throws orvo::Error.
   explicit Harness(std::string_view scenario_json);
-  ~Harness();
 
   int port() const { return server_->port(); }
   const certs::TestCertificates& certificates() const { return certificates_; }
-  const std::filesystem::path& directory() const { return directory_; }
+  const std::filesystem::path& directory() const { return directory_.path(); }
 
   // A TLS channel to the fake that trusts its authority and sends `token` as bearer token on
   // every call (none when absent).
@@ -38,15 +39,10 @@ class Harness {
   std::vector<nlohmann::json> Calls() const;
 
  private:
-  void RemoveDirectory();
-
-  std::filesystem::path directory_;
+  testing_support::ScratchDir directory_;  // first, so that it goes after the server
   certs::TestCertificates certificates_;
   std::unique_ptr<Server> server_;
 };
-
-// A fresh directory below the system's temporary directory. Throws orvo::Error.
-std::filesystem::path MakeScratchDirectory();
 
 // A TLS channel to 127.0.0.1:`port` trusting `ca_pem`, with `token` as bearer token if given.
 std::shared_ptr<::grpc::Channel> TlsChannel(int port, const std::string& ca_pem,
@@ -59,11 +55,5 @@ struct RawReply {
 };
 RawReply RawUnaryCall(const std::shared_ptr<::grpc::Channel>& channel, const std::string& path,
                       const std::string& request);
-
-// `text` without its terminal style sequences (ESC [ ... m), as log records read in tests.
-std::string PlainText(std::string_view text);
-
-// The records of a call log file, in order.
-std::vector<nlohmann::json> ReadCallLog(const std::filesystem::path& path);
 
 }  // namespace orvo::fakeplatform

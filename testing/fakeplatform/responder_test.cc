@@ -16,9 +16,6 @@ constexpr const char* kGet = "/orvo.fakeplatform.testing.EchoService/Get";
 
 class ResponderTest : public ::testing::Test {
  protected:
-  ResponderTest() : directory_(MakeScratchDirectory()) {}
-  ~ResponderTest() override { std::filesystem::remove_all(directory_); }
-
   Answer Respond(const std::string& scenario_json, const Call& call) {
     CallLog log(LogPath());
     Responder responder(ParseScenario(scenario_json), log);
@@ -33,7 +30,7 @@ class ResponderTest : public ::testing::Test {
   }
 
  private:
-  std::filesystem::path directory_;
+  testing_support::ScratchDir directory_;
 };
 
 TEST_F(ResponderTest, ChecksTheBearerToken) {
@@ -83,7 +80,7 @@ TEST_F(ResponderTest, RecordsTheCallAsReceived) {
   Respond(
       R"({"methods": {"/orvo.fakeplatform.testing.EchoService/Get": {"error": {"code": "NOT_FOUND"}}}})",
       call);
-  std::vector<nlohmann::json> calls = ReadCallLog(LogPath());
+  std::vector<nlohmann::json> calls = testing_support::ReadJsonLines(LogPath());
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0], nlohmann::json::parse(R"({
     "method": "/orvo.fakeplatform.testing.EchoService/Get",
@@ -131,7 +128,7 @@ TEST_F(ResponderTest, RefusesWhatItCannotServeAndStillRecordsIt) {
     EXPECT_EQ(answer.status.error_code(), c.code) << c.call.method;
     EXPECT_EQ(answer.status.error_message(), c.message);
     EXPECT_TRUE(answer.messages.empty());
-    std::vector<nlohmann::json> calls = ReadCallLog(LogPath());
+    std::vector<nlohmann::json> calls = testing_support::ReadJsonLines(LogPath());
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0]["method"], c.call.method);
     EXPECT_EQ(calls[0]["request"], c.request);

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -56,14 +55,5 @@ std::vector<nlohmann::json> SigninPeer::Requests() const { return Records("metho
 std::vector<nlohmann::json> SigninPeer::Answers() const { return Records("answer"); }
 
 std::string FakeBrowserDir() { return ORVO_OAUTH_PEER_DIR "/browser"; }
-
-std::vector<nlohmann::json> ReadJsonLines(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::vector<nlohmann::json> records;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) records.push_back(nlohmann::json::parse(line));
-  }
-  return records;
-}
 
 }  // namespace orvo::testing_support

@@ -1,5 +1,5 @@
 // Test support: the sign-in domain (server.js over oauth2-mock-server) on a free loopback port,
-// the fake browser, and scratch directories.
+// and the fake browser.
 #pragma once
 
 #include <filesystem>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/oauth/process.h"
+#include "testing/process/background.h"
 #include "testing/process/files.h"
 
 namespace orvo::testing_support {
@@ -37,8 +37,5 @@ class SigninPeer {
 
 // The directory holding the fake browser "xdg-open", to put in front of PATH.
 std::string FakeBrowserDir();
-
-// The JSON lines of `path`, in order; none when it does not exist.
-std::vector<nlohmann::json> ReadJsonLines(const std::filesystem::path& path);
 
 }  // namespace orvo::testing_support

@@ -1,8 +1,11 @@
-// Whole-file reads and writes for tests that prepare and inspect files around a run.
+// Whole-file reads and writes for tests that prepare and inspect files around a run, and
+// scratch directories to hold them.
 #pragma once
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace orvo::testing_support {
 
@@ -10,6 +13,8 @@ namespace orvo::testing_support {
 std::string ReadFile(const std::filesystem::path& path);
 // Writes `content` as the whole file, making its directories first.
 void WriteFile(const std::filesystem::path& path, const std::string& content);
+// The JSON lines of `path` (a call log, a request log), in order; none when it does not exist.
+std::vector<nlohmann::json> ReadJsonLines(const std::filesystem::path& path);
 
 // A new directory, removed with all it holds when this goes.
 class ScratchDir {

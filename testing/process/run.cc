@@ -2,94 +2,57 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <stdexcept>
+#include <cerrno>
 
-extern char** environ;
+#include "testing/process/spawn.h"
 
 namespace orvo::testing_support {
-namespace {
 
-std::vector<std::string> Environment(const RunOptions& options) {
-  std::map<std::string, std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry = *e;
-    size_t eq = entry.find('=');
-    std::string name = entry.substr(0, eq);
-    if (options.clean_env && name != "PATH" && name != "HOME" && name != "TMPDIR") continue;
-    env[name] = entry.substr(eq + 1);
+Result RunProgram(const std::vector<std::string>& argv, const RunOptions& options) {
+  Child child = Spawn(argv, options);
+  // Input is written as the child reads it, between reads of its output, so that neither side
+  // waits on a full pipe.
+  fcntl(child.in, F_SETFL, O_NONBLOCK);
+  size_t written = 0;
+  if (options.stdin_text.empty()) {
+    close(child.in);
+    child.in = -1;
   }
-  for (const auto& [name, value] : options.env) {
-    if (value) {
-      env[name] = *value;
-    } else {
-      env.erase(name);
-    }
-  }
-  std::vector<std::string> out;
-  for (const auto& [name, value] : env) out.push_back(name + "=" + value);
-  return out;
-}
-
-}  // namespace
-
-Result RunProgram(const std::vector<std::string>& args, const RunOptions& options) {
-  std::string program = options.program.empty() ? ORVO_BINARY : options.program;
-  std::vector<std::string> env = Environment(options);
-  int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    std::vector<char*> argv{program.data()};
-    std::vector<std::string> copy = args;
-    for (auto& arg : copy) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  if (!options.stdin_text.empty()) {
-    ssize_t ignored = write(in[1], options.stdin_text.data(), options.stdin_text.size());
-    (void)ignored;
-  }
-  close(in[1]);
-
   Result result;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  pollfd fds[3] = {{child.out, POLLIN, 0}, {child.err, POLLIN, 0}, {child.in, POLLOUT, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
-  int open_fds = 2;
-  while (open_fds > 0) {
-    if (poll(fds, 2, -1) < 0) break;
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    if (poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buf[4096];
-      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      char buffer[4096];
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         close(fds[i].fd);
         fds[i].fd = -1;
-        --open_fds;
       } else {
-        sinks[i]->append(buf, static_cast<size_t>(n));
+        sinks[i]->append(buffer, static_cast<size_t>(n));
+      }
+    }
+    if (fds[2].fd >= 0 && fds[2].revents != 0) {
+      ssize_t n = write(fds[2].fd, options.stdin_text.data() + written,
+                        options.stdin_text.size() - written);
+      if (n > 0) written += static_cast<size_t>(n);
+      // Done, or the child stopped reading (EPIPE): either way its input ends here.
+      if (written == options.stdin_text.size() || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+        close(fds[2].fd);
+        fds[2].fd = -1;
       }
     }
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (fds[2].fd >= 0) close(fds[2].fd);
+  result.status = WaitForExit(child.pid);
   return result;
 }
 

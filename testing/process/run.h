@@ -1,5 +1,6 @@
-// Runs a program as a child process and collects its exit status and output, for end-to-end
-// tests of the real binary.
+// Running a program for a test: arguments as given (no shell), an environment made from the
+// test's own, standard input from a text, and the exit status with standard output and
+// standard error collected apart.
 #pragma once
 
 #include <map>
@@ -9,21 +10,27 @@
 
 namespace orvo::testing_support {
 
+// Changes to an environment; nullopt removes the variable.
+using Env = std::map<std::string, std::optional<std::string>>;
+
 struct Result {
   int status = -1;  // exit status, or 128 + signal number
-  std::string out;
-  std::string err;
+  std::string out{};
+  std::string err{};
 };
 
 struct RunOptions {
-  // Environment changes on top of the test's own environment; nullopt removes the variable.
-  std::map<std::string, std::optional<std::string>> env;
-  // Start from an environment holding only PATH, HOME and the changes above.
+  // Applied on top of the test's own environment.
+  Env env{};
+  // Start from an environment holding only PATH, HOME and TMPDIR, so that what the test's
+  // caller has set cannot change the outcome.
   bool clean_env = true;
-  std::string stdin_text;
-  std::string program;  // default: the orvo binary of this build
+  // The child's whole standard input; it reads the end of input after it.
+  std::string stdin_text{};
 };
 
-Result RunProgram(const std::vector<std::string>& args, const RunOptions& options = {});
+// Runs argv[0] (looked up on PATH when it holds no slash) to its end. Throws
+// std::runtime_error when it cannot be started.
+Result RunProgram(const std::vector<std::string>& argv, const RunOptions& options = {});
 
 }  // namespace orvo::testing_support

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "internal/command/root.h"
+#include "internal/command/run_main.h"
 #include "internal/log/log.h"
 #include "internal/registry.h"
 
@@ -19,11 +20,5 @@ int main(int argc, char** argv) {
     orvo::log::Debug("probe", {{"key", "a value"}});
   });
   root->AddCommand(std::move(log_probe));
-  try {
-    orvo::command::Execute(*root, {argv + 1, argv + argc}, std::cout, std::cerr);
-  } catch (const std::exception& error) {
-    std::cerr << "Error: " << error.what() << "\n";
-    return 1;
-  }
-  return 0;
+  return orvo::command::RunMain(*root, {argv + 1, argv + argc}, std::cout, std::cerr);
 }

@@ -1,11 +1,14 @@
-// Every prompt, run with standard input from /dev/null, ends at once with an error (Confirm
-// with no): none waits for input that cannot come.
+// Every prompt, run with an empty standard input that is no terminal, ends at once with an error
+// (Confirm with no): none waits for input that cannot come.
 #include <gtest/gtest.h>
 
-#include "testing/termdemo/run.h"
+#include "testing/process/run.h"
 
 namespace orvo::testing {
 namespace {
+
+using testing_support::Result;
+using testing_support::RunProgram;
 
 struct OffTerminalCase {
   std::string name;
@@ -39,17 +42,19 @@ TEST(OffTerminalTest, EveryPromptFailsAtOnce) {
   for (const OffTerminalCase& c : cases) {
     std::vector<std::string> argv = {TERMDEMO_BINARY};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    const RunResult result = RunProgram(argv, "/dev/null");
-    EXPECT_EQ(result.exit_code, c.exit_code) << c.name << ": " << result.output;
-    EXPECT_EQ(result.output, c.output) << c.name;
+    const Result result = RunProgram(argv);
+    EXPECT_EQ(result.status, c.exit_code) << c.name << ": " << result.err;
+    EXPECT_EQ(result.out, c.output) << c.name;
+    EXPECT_EQ(result.err, "") << c.name;
   }
 }
 
 TEST(OffTerminalTest, StylesOffTerminalHaveFramesButNoColour) {
-  const RunResult result = RunProgram({TERMDEMO_BINARY, "styles"}, "/dev/null",
-                                      {"TERM=xterm-256color", "COLORTERM=truecolor"});
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.output,
+  const Result result =
+      RunProgram({TERMDEMO_BINARY, "styles"},
+                 {.env = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}}});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
             "╭──────╮\n│ Done │\n╰──────╯\n"
             "╭──────╮\n│ Note │\n╰──────╯\n"
             " Careful \n"

@@ -7,9 +7,19 @@
 #include <stdexcept>
 #include <thread>
 
-#include "testing/termdemo/run.h"
+#include "testing/process/run.h"
 
 namespace orvo::testing {
+namespace {
+
+// tmux as the test's environment has it: the server takes its locale from there.
+testing_support::Result RunTmux(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"tmux"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return testing_support::RunProgram(argv, {.clean_env = false});
+}
+
+}  // namespace
 
 std::string ShellQuote(const std::string& text) {
   std::string out = "'";
@@ -26,21 +36,21 @@ std::string ShellQuote(const std::string& text) {
 Tmux::Tmux(const std::string& command, int width, int height) {
   static std::atomic<int> counter{0};
   socket_ = "orvo-termdemo-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-  if (RunProgram({"tmux", "-V"}, "/dev/null").exit_code != 0) {
+  if (RunTmux({"-V"}).status != 0) {
     throw std::runtime_error("tmux is not installed (scripts/install-deps installs it)");
   }
-  const RunResult started =
-      RunProgram({"tmux", "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-s", "demo", "-x",
-                  std::to_string(width), "-y", std::to_string(height), command},
-                 "/dev/null");
-  if (started.exit_code != 0) throw std::runtime_error("tmux did not start: " + started.output);
+  const testing_support::Result started =
+      RunTmux({"-L", socket_, "-f", "/dev/null", "new-session", "-d", "-s", "demo", "-x",
+               std::to_string(width), "-y", std::to_string(height), command});
+  if (started.status != 0)
+    throw std::runtime_error("tmux did not start: " + started.out + started.err);
 }
 
-Tmux::~Tmux() { RunProgram({"tmux", "-L", socket_, "kill-server"}, "/dev/null"); }
+Tmux::~Tmux() { RunTmux({"-L", socket_, "kill-server"}); }
 
 std::string Tmux::Command(std::vector<std::string> args) {
-  args.insert(args.begin(), {"tmux", "-L", socket_});
-  return RunProgram(args, "/dev/null").output;
+  args.insert(args.begin(), {"-L", socket_});
+  return RunTmux(args).out;
 }
 
 void Tmux::SendKeys(const std::vector<std::string>& keys) {

@@ -22,21 +22,14 @@ using testing_support::ReadFile;
 class DemoPane {
  public:
   explicit DemoPane(const std::vector<std::string>& args, const std::string& env = "") {
-    char pattern[] = "/tmp/orvo-termdemo-XXXXXX";
-    dir_ = mkdtemp(pattern);
     std::string demo = std::string(TERMDEMO_BINARY);
     for (const std::string& arg : args) demo += " " + ShellQuote(arg);
-    const std::string d = ShellQuote(dir_.string());
+    const std::string d = ShellQuote(dir_.path().string());
     const std::string script = "stty -a > " + d + "/before; " + env + " TERMDEMO_PIDFILE=" + d +
                                "/pid " + demo + "; echo exit=$?; stty -a > " + d +
                                "/after; echo END-OF-DEMO; exec sleep 3600";
     tmux_ = std::make_unique<Tmux>(script, 100, 30);
   }
-  ~DemoPane() {
-    tmux_.reset();
-    std::filesystem::remove_all(dir_);
-  }
-
   Tmux& tmux() { return *tmux_; }
 
   // Waits for the program and the second snapshot; checks the terminal was restored.
@@ -58,7 +51,7 @@ class DemoPane {
   }
 
  private:
-  std::filesystem::path dir_;
+  testing_support::ScratchDir dir_;  // first, so that it goes after the pane
   std::unique_ptr<Tmux> tmux_;
 };
 

@@ -4,22 +4,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
-
-#include "internal/auth/state_file.h"
-#include "testing/oauth/run_orvo.h"
-#include "testing/oauth/signin_peer.h"
+#include "testing/e2e/orvo_test.h"
 
 namespace orvo::command::authcmd {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::BackgroundProcess;
+using testing_support::Env;
+using testing_support::ReadFile;
 using testing_support::ReadJsonLines;
 using testing_support::Result;
-using testing_support::RunOptions;
-using testing_support::ScratchDir;
-using testing_support::SigninPeer;
 
 const std::string kPrompt = "\n\x1b[34mVisit the URL for the auth dialog:\x1b[0m\n";
 const std::string kSuccess = "\x1b[32mAuthentication successful.\x1b[0m\n";
@@ -30,40 +24,28 @@ unsigned Mode(const fs::path& path) {
   return info.st_mode & 07777;
 }
 
-class AuthCommandTest : public ::testing::Test {
+// A user at home with the fake browser, signing in at the peer the test starts.
+class AuthCommandTest : public testing_support::OrvoTest {
  protected:
-  AuthCommandTest() { fs::create_directory(home_ / "empty-bin"); }
-
-  void StartPeer(const std::vector<std::string>& flags = {}) {
-    peer_ = std::make_unique<SigninPeer>(flags);
-  }
-
-  // The process environment of a user at home; `browser` puts the fake one on PATH, else PATH
-  // holds no xdg-open at all.
-  std::map<std::string, std::optional<std::string>> Env(bool browser = true) {
-    std::map<std::string, std::optional<std::string>> env = {
-        {"HOME", home_.path().string()},
-        {"PATH", browser ? testing_support::FakeBrowserDir() : (home_ / "empty-bin").string()},
-        {"FAKE_BROWSER_LOG", (home_ / "browser.jsonl").string()},
+  // `browser` puts the fake one on PATH, else PATH holds no xdg-open at all.
+  Env User(bool browser = true) {
+    Env env = {
+        {"PATH", browser ? testing_support::FakeBrowserDir() : (home() / "no-browser").string()},
+        {"FAKE_BROWSER_LOG", (home() / "browser.jsonl").string()},
     };
-    if (peer_) env["ORVO_SIGNIN-ORIGIN"] = peer_->origin();
+    if (has_peer()) env["ORVO_SIGNIN-ORIGIN"] = peer().origin();
     return env;
   }
 
-  Result Orvo(const std::vector<std::string>& args,
-              std::map<std::string, std::optional<std::string>> extra = {}) {
-    RunOptions options;
-    options.env = Env();
-    for (auto& [name, value] : extra) options.env[name] = value;
-    return testing_support::RunOrvo(args, options);
+  // orvo run by the user, with `extra` settings.
+  Result Orvo(const std::vector<std::string>& args, const Env& extra = {}) {
+    Env env = extra;
+    env.merge(User());
+    return OrvoTest::Orvo(args, env);
   }
 
-  fs::path StateFile() const { return home_ / ".local/state/orvo/auth_v2.yml"; }
-  std::string FileText() const {
-    std::ifstream in(StateFile());
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-  std::vector<nlohmann::json> Visits() const { return ReadJsonLines(home_ / "browser.jsonl"); }
+  std::string FileText() const { return ReadFile(StateFile()); }
+  std::vector<nlohmann::json> Visits() const { return ReadJsonLines(home() / "browser.jsonl"); }
   // The URL the browser was sent to by the last sign-in.
   std::string OpenedUrl() const {
     std::string url;
@@ -72,9 +54,6 @@ class AuthCommandTest : public ::testing::Test {
     }
     return url;
   }
-
-  ScratchDir home_;
-  std::unique_ptr<SigninPeer> peer_;
 };
 
 const char* kDefaults =
@@ -85,25 +64,25 @@ TEST_F(AuthCommandTest, LoginStatusLogout) {
   Result login = Orvo({"auth", "login"});
   ASSERT_EQ(login.status, 0) << login.err;
   std::string url = OpenedUrl();
-  ASSERT_EQ(url.rfind(peer_->origin() + "/oauth2/authorize?", 0), 0u) << url;
+  ASSERT_EQ(url.rfind(peer().origin() + "/oauth2/authorize?", 0), 0u) << url;
   EXPECT_EQ(login.out, kPrompt + url + "\n\n" + kSuccess);
   EXPECT_EQ(login.err, "");
   EXPECT_EQ(Visits().back()["title"], "Authentication Successful");
 
   auto stored = orvo::auth::ReadStateFile(StateFile());
-  nlohmann::json answer = peer_->Answers().back()["answer"];
+  nlohmann::json answer = peer().Answers().back()["answer"];
   EXPECT_EQ(stored.access_token, answer["access_token"]);
   EXPECT_EQ(stored.refresh_token, answer["refresh_token"]);
   EXPECT_EQ(stored.id_token, answer["id_token"]);
   EXPECT_EQ(Mode(StateFile()), 0600u);
   for (const char* dir : {".local", ".local/state", ".local/state/orvo"}) {
-    EXPECT_EQ(Mode(home_ / dir), 0700u) << dir;
+    EXPECT_EQ(Mode(home() / dir), 0700u) << dir;
   }
 
   Result status = Orvo({"auth", "status"});
   EXPECT_EQ(status.status, 0);
   EXPECT_EQ(status.out, "Authenticated\n");
-  size_t requests = peer_->Requests().size();
+  size_t requests = peer().Requests().size();
 
   Result logout = Orvo({"auth", "logout", "ignored-argument"});
   EXPECT_EQ(logout.status, 0) << logout.err;
@@ -113,7 +92,7 @@ TEST_F(AuthCommandTest, LoginStatusLogout) {
   status = Orvo({"auth", "status"});
   EXPECT_EQ(status.out, "Not authenticated\n");
   EXPECT_EQ(FileText(), kDefaults);
-  EXPECT_EQ(peer_->Requests().size(), requests) << "status and logout make no request";
+  EXPECT_EQ(peer().Requests().size(), requests) << "status and logout make no request";
 }
 
 TEST_F(AuthCommandTest, StatusOnAFreshMachineCreatesTheDefaults) {
@@ -128,7 +107,7 @@ TEST_F(AuthCommandTest, StatusDoesNotRefresh) {
   fs::create_directories(StateFile().parent_path());
   orvo::auth::WriteStateFile(StateFile(), {.access_token = "old", .refresh_token = "good"});
   EXPECT_EQ(Orvo({"auth", "status"}).out, "Not authenticated\n");
-  EXPECT_TRUE(peer_->Requests().empty());
+  EXPECT_TRUE(peer().Requests().empty());
 }
 
 TEST_F(AuthCommandTest, LogoutWithoutAFile) {
@@ -139,8 +118,7 @@ TEST_F(AuthCommandTest, LogoutWithoutAFile) {
 }
 
 TEST_F(AuthCommandTest, BrokenStateFileIsNamedAndLogoutClearsIt) {
-  fs::create_directories(StateFile().parent_path());
-  std::ofstream(StateFile()) << "access_token: [";
+  testing_support::WriteFile(StateFile(), "access_token: [");
   const std::string error =
       "Error: new oauth: read config: " + StateFile().string() + ": not valid YAML (line 1)\n";
   for (const char* command : {"status", "login"}) {
@@ -180,20 +158,21 @@ TEST_F(AuthCommandTest, DeclinedSignInFails) {
 
 TEST_F(AuthCommandTest, WithoutXdgOpenTheUserFollowsThePrintedUrl) {
   StartPeer();
-  auto env = Env(/*browser=*/false);
-  BackgroundProcess orvo({"/usr/bin/timeout", "120", ORVO_BINARY, "auth", "login"}, env);
+  Env env = User(/*browser=*/false);
+  std::unique_ptr<testing_support::BackgroundProcess> orvo = StartOrvo({"auth", "login"}, env);
   std::string url;
-  for (std::optional<std::string> line; (line = orvo.ReadLine());) {
-    if (line->rfind(peer_->origin(), 0) == 0) {
+  for (std::optional<std::string> line; (line = orvo->ReadLine());) {
+    if (line->rfind(peer().origin(), 0) == 0) {
       url = *line;
       break;
     }
   }
-  ASSERT_FALSE(url.empty()) << orvo.Stdout() << orvo.Stderr();
-  BackgroundProcess user({testing_support::FakeBrowserDir() + "/xdg-open", url}, env);
-  EXPECT_EQ(user.Wait(), 0);
-  EXPECT_EQ(orvo.Wait(), 0) << orvo.Stderr();
-  EXPECT_EQ(orvo.Stdout(),
+  ASSERT_FALSE(url.empty()) << orvo->Stdout() << orvo->Stderr();
+  Result user = testing_support::RunProgram({testing_support::FakeBrowserDir() + "/xdg-open", url},
+                                            {.env = env});
+  EXPECT_EQ(user.status, 0) << user.err;
+  EXPECT_EQ(orvo->Wait(), 0) << orvo->Stderr();
+  EXPECT_EQ(orvo->Stdout(),
             kPrompt + url + "\n\n\x1b[33mcan't open default browser\x1b[0m\n" + kSuccess);
 }
 
@@ -203,15 +182,15 @@ TEST_F(AuthCommandTest, ClientCredentials) {
       {"ORVO_CLIENT_ID", "machine"},
       {"ORVO_CLIENT_SECRET", "wrong"},
       // No token URL: env staging picks the staging sign-in domain.
-      {"ORVO_SIGNIN-ORIGIN-STAGING", peer_->origin()},
+      {"ORVO_SIGNIN-ORIGIN-STAGING", peer().origin()},
   };
   Result status = Orvo({"auth", "status"}, machine);
   EXPECT_EQ(status.out, "Authenticated\n");
   Result logout = Orvo({"auth", "logout"}, machine);
   EXPECT_EQ(logout.status, 0);
   EXPECT_EQ(logout.out, "");
-  EXPECT_TRUE(peer_->Requests().empty());
-  EXPECT_FALSE(fs::exists(home_ / ".local")) << "client credentials keep nothing on disk";
+  EXPECT_TRUE(peer().Requests().empty());
+  EXPECT_FALSE(fs::exists(home() / ".local")) << "client credentials keep nothing on disk";
 
   Result refused = Orvo({"auth", "login"}, machine);
   EXPECT_EQ(refused.status, 1);
@@ -226,7 +205,7 @@ TEST_F(AuthCommandTest, ClientCredentials) {
   EXPECT_TRUE(Visits().empty()) << "no browser";
   EXPECT_NE(login.err.find("using client credentials"), std::string::npos) << login.err;
   EXPECT_EQ(login.err.find("right"), std::string::npos) << "the secret is never logged";
-  std::string token = peer_->Answers().back()["answer"]["access_token"];
+  std::string token = peer().Answers().back()["answer"]["access_token"];
   EXPECT_EQ(login.err.find(token), std::string::npos);
 }
 

@@ -15,11 +15,13 @@
 #include "internal/ui/term/input_field.h"
 #include "internal/ui/term/multi_select_field.h"
 #include "internal/ui/term/program.h"
-#include "internal/ui/term/pty_test_util.h"
 #include "internal/ui/term/select_field.h"
+#include "testing/pty/test_pty.h"
 
 namespace orvo::ui::term {
 namespace {
+
+using testing_support::TestPty;
 
 // One step of a session: wait until the screen shows `expect`, then type `keys`.
 struct Step {

@@ -1,4 +1,4 @@
-#include "internal/ui/term/pty_test_util.h"
+#include "testing/pty/test_pty.h"
 
 #include <poll.h>
 #include <pty.h>
@@ -8,10 +8,9 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "internal/ui/term/tty.h"
 #include "internal/write_all.h"
 
-namespace orvo::ui::term {
+namespace orvo::testing_support {
 
 TestPty::TestPty(int width, int height) {
   winsize size{};
@@ -74,4 +73,4 @@ void TestPty::Type(std::string_view bytes) {
   WriteAll(controller_, bytes);
 }
 
-}  // namespace orvo::ui::term
+}  // namespace orvo::testing_support

@@ -5,22 +5,21 @@
 #include <sys/types.h>
 
 #include <condition_variable>
-#include <deque>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "testing/process/run.h"
+
 namespace orvo::testing_support {
 
 class BackgroundProcess {
  public:
-  // `argv[0]` is the program's path. `env` changes the test's environment (nullopt removes).
-  // Throws std::runtime_error when it cannot be started.
-  BackgroundProcess(const std::vector<std::string>& argv,
-                    const std::map<std::string, std::optional<std::string>>& env = {});
+  // Starts argv[0] as RunProgram does; `options.stdin_text` is written whole before this returns,
+  // so keep it small. Throws std::runtime_error when it cannot be started.
+  BackgroundProcess(const std::vector<std::string>& argv, const RunOptions& options = {});
   ~BackgroundProcess();
   BackgroundProcess(const BackgroundProcess&) = delete;
   BackgroundProcess& operator=(const BackgroundProcess&) = delete;
@@ -29,6 +28,8 @@ class BackgroundProcess {
   std::optional<std::string> ReadLine();
   // Waits for the end and gives the exit status (128 + signal number when killed).
   int Wait();
+  // Sends SIGTERM unless it has ended, then waits as Wait does.
+  int Stop();
   // Everything the program wrote so far.
   std::string Stdout();
   std::string Stderr();
@@ -37,6 +38,7 @@ class BackgroundProcess {
   void Drain(int fd, std::string* sink, bool* open);
 
   pid_t pid_ = -1;
+  bool waited_ = false;
   int status_ = -1;
   std::mutex mutex_;
   std::condition_variable changed_;

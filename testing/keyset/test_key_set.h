@@ -15,7 +15,7 @@ namespace httplib {
 class SSLServer;
 }
 
-namespace orvo::identity::testing {
+namespace orvo::testing_support {
 
 class TestKeySet {
  public:
@@ -25,7 +25,7 @@ class TestKeySet {
   // "127.0.0.1:<port>/pool": the key set lies below it at "/pool/.well-known/jwks.json".
   std::string issuer() const;
   // Trusts the server's test authority.
-  ValidationOptions Options() const;
+  identity::ValidationOptions Options() const;
   // "<header>.<claims>.<signature>" signed with the RSA key under `alg` (RS256/384/512), or
   // with an HMAC key for "HS256", or left unsigned for any other algorithm.
   std::string Sign(const nlohmann::json& header, const nlohmann::json& claims) const;
@@ -43,4 +43,4 @@ class TestKeySet {
   int fetches_ = 0;
 };
 
-}  // namespace orvo::identity::testing
+}  // namespace orvo::testing_support

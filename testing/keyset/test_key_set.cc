@@ -1,4 +1,4 @@
-#include "internal/identity/test_key_set.h"
+#include "testing/keyset/test_key_set.h"
 
 #include <httplib.h>
 #include <openssl/bn.h>
@@ -11,7 +11,7 @@
 #include "internal/error.h"
 #include "testing/certs/certs.h"
 
-namespace orvo::identity::testing {
+namespace orvo::testing_support {
 namespace {
 
 std::string Base64Url(std::string_view bytes) {
@@ -78,8 +78,8 @@ TestKeySet::~TestKeySet() {
 
 std::string TestKeySet::issuer() const { return "127.0.0.1:" + std::to_string(port_) + "/pool"; }
 
-ValidationOptions TestKeySet::Options() const {
-  ValidationOptions options;
+identity::ValidationOptions TestKeySet::Options() const {
+  identity::ValidationOptions options;
   options.https.ca_pem = ca_pem_;
   return options;
 }
@@ -108,4 +108,4 @@ std::string TestKeySet::Sign(const nlohmann::json& header, const nlohmann::json&
   return input + "." + Base64Url(signature);
 }
 
-}  // namespace orvo::identity::testing
+}  // namespace orvo::testing_support

@@ -3,64 +3,51 @@
 #include "testing/termdemo/tmux.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "testing/process/files.h"
 
 namespace orvo::picker {
 namespace {
 
 using orvo::testing::ShellQuote;
 using orvo::testing::Tmux;
+using testing_support::ReadFile;
 
 class PickerPane : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvo-pickerdemo-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    const std::string d = ShellQuote(dir_.string());
+    const std::string d = ShellQuote(dir_.path().string());
     const std::string script = "stty -a > " + d + "/before; " + PICKERDEMO_BINARY + " " + d +
                                "/calls; echo exit=$?; stty -a > " + d +
                                "/after; echo END-OF-DEMO; exec sleep 3600";
     tmux_ = std::make_unique<Tmux>(script, 80, 24);
     ASSERT_TRUE(tmux_->WaitFor("alpha shop")) << tmux_->Capture();
   }
-  void TearDown() override {
-    tmux_.reset();
-    std::filesystem::remove_all(dir_);
-  }
-
-  std::string Read(const std::string& name) {
-    std::ifstream in(dir_ / name);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
   // Waits for the end; the terminal's settings and screens are as before.
   void ExpectEnded(const std::string& output) {
     ASSERT_TRUE(tmux_->WaitFor("END-OF-DEMO")) << tmux_->Capture();
     std::string screen = tmux_->Capture();
     EXPECT_NE(screen.find(output), std::string::npos) << screen;
     EXPECT_EQ(screen.find("Select an instance..."), std::string::npos) << screen;
-    EXPECT_EQ(Read("before"), Read("after"));
+    EXPECT_EQ(ReadFile(dir_ / "before"), ReadFile(dir_ / "after"));
     EXPECT_EQ(tmux_->Display("#{cursor_flag} #{alternate_on}"), "1 0");
   }
 
   std::vector<nlohmann::json> Searches() {
     std::vector<nlohmann::json> out;
-    std::ifstream in(dir_ / "calls");
-    for (std::string line; std::getline(in, line);) {
-      out.push_back(nlohmann::json::parse(line)["request"]["searchRequest"]);
+    for (const nlohmann::json& call : testing_support::ReadJsonLines(dir_ / "calls")) {
+      out.push_back(call["request"]["searchRequest"]);
     }
     return out;
   }
 
-  std::filesystem::path dir_;
+  testing_support::ScratchDir dir_;  // first, so that it goes after the pane
   std::unique_ptr<Tmux> tmux_;
 };
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <thread>
 
-namespace orvo::ui::term {
+namespace orvo::testing_support {
 
 class TestPty {
  public:
@@ -32,4 +32,4 @@ class TestPty {
   std::thread reader_;
 };
 
-}  // namespace orvo::ui::term
+}  // namespace orvo::testing_support

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace orvo::auth {
+namespace orvo::testing_support {
 
 class RawClient {
  public:
@@ -63,4 +63,4 @@ class RawClient {
   bool connected_ = false;
 };
 
-}  // namespace orvo::auth
+}  // namespace orvo::testing_support

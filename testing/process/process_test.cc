@@ -1,0 +1,92 @@
+// The test runner itself: what reaches a child and what comes back from it.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "testing/process/background.h"
+#include "testing/process/files.h"
+#include "testing/process/output.h"
+#include "testing/process/run.h"
+
+namespace orvo::testing_support {
+namespace {
+
+TEST(RunProgram, ArgumentsEnvironmentAndStatus) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> argv;
+    RunOptions options;
+    Result want;
+  };
+  setenv("ORVO_PROCESS_TEST_OUTER", "outer", 1);
+  const Case cases[] = {
+      {"no shell", {"/bin/echo", "a b", "$HOME"}, {}, {0, "a b $HOME\n", ""}},
+      {"found on PATH", {"sh", "-c", "echo out; echo err >&2; exit 3"}, {}, {3, "out\n", "err\n"}},
+      {"killed", {"sh", "-c", "kill -TERM $$"}, {}, {128 + SIGTERM, "", ""}},
+      {"stdin", {"cat"}, {.stdin_text = "typed\n"}, {0, "typed\n", ""}},
+      {"clean environment",
+       {"sh", "-c", "echo \"$ORVO_PROCESS_TEST_OUTER|$ADDED|${HOME:+home}\""},
+       {.env = {{"ADDED", "added"}}},
+       {0, "|added|home\n", ""}},
+      {"inherited environment",
+       {"sh", "-c", "echo \"$ORVO_PROCESS_TEST_OUTER|${HOME:+home}\""},
+       {.env = {{"HOME", std::nullopt}}, .clean_env = false},
+       {0, "outer|\n", ""}},
+  };
+  for (const Case& c : cases) {
+    Result r = RunProgram(c.argv, c.options);
+    EXPECT_EQ(r.status, c.want.status) << c.name;
+    EXPECT_EQ(r.out, c.want.out) << c.name;
+    EXPECT_EQ(r.err, c.want.err) << c.name;
+  }
+}
+
+TEST(RunProgram, LargeInputAndOutputDoNotBlockEachOther) {
+  std::string input(4 << 20, 'x');
+  Result r = RunProgram({"cat"}, {.stdin_text = input});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.size(), input.size());
+}
+
+TEST(RunProgram, AChildThatIgnoresItsInputEndsNormally) {
+  Result r = RunProgram({"true"}, {.stdin_text = std::string(4 << 20, 'x')});
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(RunProgram, MissingProgram) {
+  EXPECT_THROW(RunProgram({"/nonexistent/program"}), std::runtime_error);
+}
+
+TEST(BackgroundProcess, LinesWhileItRunsThenStop) {
+  BackgroundProcess child(
+      {"sh", "-c", "read line; echo bye >&2; echo \"got $line\"; exec sleep 60"},
+      {.stdin_text = "hello\n"});
+  EXPECT_EQ(child.ReadLine(), "got hello");
+  EXPECT_EQ(child.Stop(), 128 + SIGTERM);
+  EXPECT_EQ(child.ReadLine(), std::nullopt);
+  EXPECT_EQ(child.Stderr(), "bye\n");
+  EXPECT_EQ(child.Wait(), 128 + SIGTERM);
+}
+
+TEST(PlainText, DropsStyleSequencesOnly) {
+  EXPECT_EQ(PlainText("\x1b[1;32mok\x1b[0m done"), "ok done");
+  EXPECT_EQ(PlainText("no escapes"), "no escapes");
+  EXPECT_EQ(PlainText("cut \x1b[3"), "cut \x1b[3");
+}
+
+TEST(ScratchDir, GoesWithWhatItHolds) {
+  std::filesystem::path path;
+  {
+    ScratchDir dir;
+    path = dir.path();
+    WriteFile(dir / "a/b.jsonl", "{\"n\": 1}\n\n{\"n\": 2}\n");
+    std::vector<nlohmann::json> lines = ReadJsonLines(dir / "a/b.jsonl");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1]["n"], 2);
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace
+}  // namespace orvo::testing_support
