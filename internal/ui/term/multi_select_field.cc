@@ -5,8 +5,8 @@
 namespace orvo::ui::term {
 
 MultiSelectField::MultiSelectField(std::string title, std::vector<Option> options,
-                                   const std::vector<std::string>& chosen)
-    : Field(std::move(title)), options_(std::move(options)) {
+                                   const std::vector<std::string>& chosen, std::string description)
+    : Field(std::move(title), std::move(description)), options_(std::move(options)) {
   for (const Option& option : options_) {
     chosen_.push_back(std::find(chosen.begin(), chosen.end(), option.value) != chosen.end());
   }
