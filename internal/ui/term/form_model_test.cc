@@ -289,6 +289,27 @@ TEST(FormModelTest, RefusalShowsRightUnderTheField) {
   EXPECT_EQ(lines[input + 3], "  HTTP method");
 }
 
+// Among the fields of a group, a single choice without focus still shows its answer; a multiple
+// choice shows its ticks, and no cursor.
+TEST(FormModelTest, ChoicesWithoutFocusShowTheirAnswer) {
+  RuleForm form({"rule", "PUT", "/", "1/s", {"client_ip"}, "recv"});
+  Driver driver(form.groups);
+  driver.Type("\r\r\r\r\r");
+  const std::vector<std::string> lines = driver.Lines();
+  const int method = LineStarting(lines, "  HTTP method");
+  ASSERT_GE(method, 0) << driver.model().View();
+  EXPECT_EQ(
+      std::vector<std::string>(lines.begin() + method + 1, lines.begin() + method + 6),
+      (std::vector<std::string>{"    GET", "    POST", "  > PUT", "    DELETE", "    PATCH"}));
+  const int identifiers = LineStarting(lines, "  Request Identifiers");
+  ASSERT_GE(identifiers, 0);
+  EXPECT_EQ(
+      std::vector<std::string>(lines.begin() + identifiers + 2, lines.begin() + identifiers + 5),
+      (std::vector<std::string>{"    [ ] Limits per request host/domain",
+                                "    [x] Limits per client IP", "    [ ] Limits per user agent"}));
+  EXPECT_GE(LineStarting(lines, "┃ > recv"), 0) << driver.model().View();
+}
+
 struct HeightCase {
   std::string name;
   std::string keys;

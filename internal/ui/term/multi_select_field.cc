@@ -37,7 +37,9 @@ bool MultiSelectField::HandleKey(const Key& key) {
 }
 
 std::string MultiSelectField::Body(const Paint& paint, bool focused) const {
-  return OptionLines(options_, cursor_, paint, focused, [&](int index) {
+  // Without focus the ticks alone are the answer; where the cursor stood means nothing then.
+  const CursorLook look = focused ? CursorLook::kFocused : CursorLook::kHidden;
+  return OptionLines(options_, cursor_, paint, look, [&](int index) {
     return chosen_[index] ? paint(paint.theme.accent, "[x] ") : std::string("[ ] ");
   });
 }

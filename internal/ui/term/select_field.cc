@@ -28,7 +28,8 @@ bool SelectField::HandleKey(const Key& key) {
 }
 
 std::string SelectField::Body(const Paint& paint, bool focused) const {
-  return OptionLines(options_, cursor_, paint, focused, [](int) { return ""; });
+  return OptionLines(options_, cursor_, paint, focused ? CursorLook::kFocused : CursorLook::kChosen,
+                     [](int) { return ""; });
 }
 
 std::string SelectField::Answer() const {
