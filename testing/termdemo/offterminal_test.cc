@@ -1,5 +1,6 @@
 // Every prompt, run with an empty standard input that is no terminal, ends at once with an error
-// (Confirm with no): none waits for input that cannot come.
+// (Confirm with no): none waits for input that cannot come. The spinner runs its action without
+// drawing.
 #include <gtest/gtest.h>
 
 #include "testing/process/run.h"
@@ -38,6 +39,12 @@ TEST(OffTerminalTest, EveryPromptFailsAtOnce) {
        {"selectone", "Region", "region", "eu", "us"},
        1,
        "error: flag region is required\n"},
+      {"group form", {"scale", "2", "1"}, 1, "error: standard input is not a terminal\n"},
+      {"spinner runs the action unseen",
+       {"spinner", "Working...", "result"},
+       0,
+       "answer: created\n"},
+      {"spinner passes the action's error", {"spinner", "Working...", "fail"}, 1, "error: boom\n"},
   };
   for (const OffTerminalCase& c : cases) {
     std::vector<std::string> argv = {TERMDEMO_BINARY};

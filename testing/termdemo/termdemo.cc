@@ -10,6 +10,9 @@
 //   termdemo styles
 //   termdemo fullscreen     (a counter on the alternate screen; + counts, q quits)
 //   termdemo progress
+//   termdemo spinner TITLE result|fail   (see SpinnerDemo)
+//   termdemo scale CURRENT_WEB CURRENT_WORKER
+//   termdemo rule RULE_ID METHOD PATH LIMIT IDENTIFIER,... STAGE
 //
 // With TERMDEMO_PIDFILE set, the process id is written there first.
 #include <unistd.h>
@@ -29,6 +32,7 @@
 #include "internal/ui/term/progress.h"
 #include "internal/ui/term/style.h"
 #include "internal/ui/term/table.h"
+#include "testing/termdemo/toolkit_demos.h"
 
 namespace {
 
@@ -153,6 +157,13 @@ int Run(const std::vector<std::string>& args) {
     std::cout << "fullscreen ended" << std::endl;
   } else if (what == "progress") {
     Progress();
+  } else if (what == "spinner") {
+    Answer(orvo::testing::SpinnerDemo(args.at(1), args.at(2)));
+  } else if (what == "scale") {
+    Answer(Join(orvo::testing::ScaleDemo(args.at(1), args.at(2))));
+  } else if (what == "rule") {
+    Answer(Join(orvo::testing::RuleDemo(
+        {args.at(1), args.at(2), args.at(3), args.at(4), Split(args.at(5)), args.at(6)})));
   } else {
     std::cerr << "unknown demo " << what << "\n";
     return 2;

@@ -17,18 +17,21 @@ namespace orvo::testing {
 namespace {
 
 using testing_support::ReadFile;
+using testing_support::ScratchDir;
+using testing_support::WriteFile;
 
 // One pane running termdemo with `args` between two "stty -a" snapshots.
 class DemoPane {
  public:
-  explicit DemoPane(const std::vector<std::string>& args, const std::string& env = "") {
+  explicit DemoPane(const std::vector<std::string>& args, const std::string& env = "",
+                    int width = 100, int height = 30) {
     std::string demo = std::string(TERMDEMO_BINARY);
     for (const std::string& arg : args) demo += " " + ShellQuote(arg);
     const std::string d = ShellQuote(dir_.path().string());
     const std::string script = "stty -a > " + d + "/before; " + env + " TERMDEMO_PIDFILE=" + d +
                                "/pid " + demo + "; echo exit=$?; stty -a > " + d +
                                "/after; echo END-OF-DEMO; exec sleep 3600";
-    tmux_ = std::make_unique<Tmux>(script, 100, 30);
+    tmux_ = std::make_unique<Tmux>(script, width, height);
   }
   Tmux& tmux() { return *tmux_; }
 
@@ -71,6 +74,27 @@ struct PromptCase {
   std::vector<std::string> finally;
   int exit_code;
 };
+
+// Runs the case in a pane of its own, step by step, and checks the end.
+void ExpectSession(const PromptCase& c) {
+  DemoPane pane(c.args);
+  for (const Step& step : c.steps) {
+    for (const std::string& text : step.shows) {
+      ASSERT_TRUE(pane.tmux().WaitFor(text)) << c.name << ": never shown: " << text << "\n"
+                                             << pane.tmux().Capture();
+    }
+    if (!step.text.empty()) pane.tmux().SendText(step.text);
+    if (!step.keys.empty()) pane.tmux().SendKeys(step.keys);
+  }
+  pane.ExpectRestored(c.name);
+  const std::string screen = pane.tmux().Capture();
+  for (const std::string& text : c.finally) {
+    EXPECT_NE(screen.find(text), std::string::npos) << c.name << ": missing " << text << "\n"
+                                                    << screen;
+  }
+  EXPECT_NE(screen.find("exit=" + std::to_string(c.exit_code)), std::string::npos) << c.name << "\n"
+                                                                                   << screen;
+}
 
 TEST(TmuxTest, Prompts) {
   const std::vector<std::string> greek = {"alpha", "beta", "gamma"};
@@ -178,26 +202,7 @@ TEST(TmuxTest, Prompts) {
        {"answer: ap"},
        0},
   };
-  for (const PromptCase& c : cases) {
-    DemoPane pane(c.args);
-    for (const Step& step : c.steps) {
-      for (const std::string& text : step.shows) {
-        ASSERT_TRUE(pane.tmux().WaitFor(text)) << c.name << ": never shown: " << text << "\n"
-                                               << pane.tmux().Capture();
-      }
-      if (!step.text.empty()) pane.tmux().SendText(step.text);
-      if (!step.keys.empty()) pane.tmux().SendKeys(step.keys);
-    }
-    pane.ExpectRestored(c.name);
-    const std::string screen = pane.tmux().Capture();
-    for (const std::string& text : c.finally) {
-      EXPECT_NE(screen.find(text), std::string::npos) << c.name << ": missing " << text << "\n"
-                                                      << screen;
-    }
-    EXPECT_NE(screen.find("exit=" + std::to_string(c.exit_code)), std::string::npos)
-        << c.name << "\n"
-        << screen;
-  }
+  for (const PromptCase& c : cases) ExpectSession(c);
 }
 
 TEST(TmuxTest, SigtermRestoresTerminal) {
@@ -254,6 +259,142 @@ TEST(TmuxTest, ProgressBarsEndFull) {
   const std::string screen = pane.tmux().Capture();
   EXPECT_NE(screen.find("           api ████████████████████ 4/4"), std::string::npos) << screen;
   EXPECT_NE(screen.find("worker-service ████████████████████ 4/4"), std::string::npos) << screen;
+}
+
+TEST(TmuxTest, GroupForms) {
+  const std::vector<std::string> rule = {"rule", "ab", "post", "", "200/m", "header:X-Api-Key",
+                                         "recv"};
+  const PromptCase cases[] = {
+      {"the current counts are placeholders, not answers",
+       {"scale", "2", "1"},
+       {{{"Scaling Version", "┃ Web", "┃ Desired count", "┃ > 2", "  > 1", "enter next"}, {}, "5"},
+        {{"┃ > 5"}, {"Enter"}, ""},
+        {{"┃ Worker", "enter submit"}, {"Enter"}, ""}},
+       {"Web 5", "answer: 5,\n"},
+       0},
+      {"tab and shift+tab move between the fields",
+       {"scale", "2", "1"},
+       {{{"┃ Web"}, {"Tab"}, ""},
+        {{"┃ Worker"}, {}, "7"},
+        {{"┃ > 7"}, {"BTab"}, ""},
+        {{"┃ Web"}, {}, "3"},
+        {{"┃ > 3", "  > 7"}, {"Tab", "Enter"}, ""}},
+       {"Web 3", "Worker 7", "answer: 3,7"},
+       0},
+      {"ctrl+c aborts the group",
+       {"scale", "2", "1"},
+       {{{"Scaling Version"}, {"Tab"}, ""}, {{"┃ Worker"}, {"C-c"}, ""}},
+       {"error: user aborted"},
+       1},
+      {"each refusal shows under its field and keeps the focus there",
+       rule,
+       {{{"┃ Technical name", "┃ > ab"}, {"Enter"}, ""},
+        {{"┃ × input must be at least 3 characters long"}, {}, "c"},
+        {{"┃ > abc"}, {"Enter"}, ""},
+        {{"┃ HTTP method", "┃ > GET"}, {"Down", "Enter"}, ""},
+        {{"┃ HTTP path"}, {"Enter"}, ""},
+        {{"┃ × input must be at least 1 characters long"}, {}, "/api/_action/send"},
+        {{"┃ > /api/_action/send"}, {"Enter"}, ""},
+        {{"┃ Limit <count>/<duration>"}, {"Enter"}, ""},
+        {{"┃ Request Identifiers"}, {"Enter"}, ""},
+        {{"┃ × at least one identifier is required"}, {"Space", "Enter"}, ""},
+        {{"┃ Stage", "┃ > recv", "enter submit"}, {"Enter"}, ""}},
+       {"Technical name abc", "HTTP method POST",
+        "Request Identifiers Limits per request host/domain", "Stage recv",
+        "answer: abc,POST,/api/_action/send,200/m,recv,host"},
+       0},
+  };
+  for (const PromptCase& c : cases) ExpectSession(c);
+}
+
+TEST(TmuxTest, TallFormScrollsToTheFieldUnderFocus) {
+  DemoPane pane({"rule", "mail_limit", "POST", "/api/_action/send", "200/m", "host", "fetch"}, "",
+                80, 16);
+  Tmux& tmux = pane.tmux();
+  ASSERT_TRUE(tmux.WaitFor("┃ Technical name")) << tmux.Capture();
+  EXPECT_EQ(tmux.Capture().find("Stage"), std::string::npos) << tmux.Capture();
+  tmux.SendKeys({"Tab", "Tab", "Tab", "Tab", "Tab"});
+  ASSERT_TRUE(tmux.WaitFor("┃ > fetch")) << tmux.Capture();
+  const std::string screen = tmux.Capture();
+  EXPECT_EQ(screen.find("Technical name"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("enter submit"), std::string::npos) << screen;
+  tmux.SendKeys({"Enter"});
+  pane.ExpectRestored("tall form");
+  EXPECT_NE(tmux.Capture().find("answer: mail_limit,POST,/api/_action/send,200/m,fetch,host"),
+            std::string::npos)
+      << tmux.Capture();
+}
+
+// The braille frame on the screen before `title`; empty when none shows.
+std::string FrameBefore(Tmux& tmux, const std::string& title) {
+  const std::string screen = tmux.Capture();
+  for (const std::string frame : {"⣾", "⣽", "⣻", "⢿", "⡿", "⣟", "⣯", "⣷"}) {
+    if (screen.find(frame + " " + title) != std::string::npos) return frame;
+  }
+  return "";
+}
+
+// The action of the spinner demo returns once the file `release` appears.
+std::string ReleasedBy(const ScratchDir& scratch) {
+  return "TERMDEMO_RELEASE=" + ShellQuote((scratch / "release").string());
+}
+
+TEST(TmuxTest, SpinnerAnimatesUntilTheActionReturns) {
+  const struct {
+    std::string mode;
+    std::string answer;
+    int exit_code;
+  } cases[] = {{"result", "answer: created", 0}, {"fail", "error: boom", 1}};
+  const std::string title = "Creating rate limit rule...";
+  for (const auto& c : cases) {
+    ScratchDir scratch;
+    DemoPane pane({"spinner", title, c.mode}, ReleasedBy(scratch));
+    Tmux& tmux = pane.tmux();
+    ASSERT_TRUE(tmux.WaitFor(title)) << c.mode << "\n" << tmux.Capture();
+    const std::string first = FrameBefore(tmux, title);
+    EXPECT_FALSE(first.empty()) << c.mode << "\n" << tmux.Capture();
+    EXPECT_EQ(tmux.Display("#{cursor_flag}"), "0") << c.mode;
+    // Another frame shows up while the action still waits.
+    bool moved = false;
+    for (int i = 0; i < 600 && !moved; ++i) {
+      const std::string now = FrameBefore(tmux, title);
+      moved = !now.empty() && now != first;
+      if (!moved) usleep(50000);
+    }
+    EXPECT_TRUE(moved) << c.mode << "\n" << tmux.Capture();
+    WriteFile(scratch / "release", "");
+    pane.ExpectRestored(c.mode);
+    const std::string screen = tmux.Capture();
+    EXPECT_NE(screen.find(c.answer + "\nexit=" + std::to_string(c.exit_code)), std::string::npos)
+        << c.mode << "\n"
+        << screen;
+    EXPECT_EQ(screen.find(title), std::string::npos) << c.mode << "\n" << screen;
+  }
+}
+
+TEST(TmuxTest, CtrlCEndsTheSpinnerOnceTheActionReturned) {
+  ScratchDir scratch;
+  const std::string title = "Replacing rate limit rule...";
+  DemoPane pane({"spinner", title, "result"}, ReleasedBy(scratch));
+  ASSERT_TRUE(pane.tmux().WaitFor(title)) << pane.tmux().Capture();
+  pane.tmux().SendKeys({"C-c"});
+  pane.ExpectRestored("ctrl+c");
+  const std::string screen = pane.tmux().Capture();
+  EXPECT_NE(screen.find("action: interrupted\nerror: user aborted\nexit=1"), std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find(title), std::string::npos) << screen;
+}
+
+TEST(TmuxTest, SpinnerDrawsNothingWhereStandardErrorIsNoTerminal) {
+  ScratchDir scratch;
+  // A redirection may stand before the assignments of a command: standard error goes to a
+  // file while standard input stays the terminal.
+  DemoPane pane({"spinner", "Fetching outpost targets...", "result"},
+                "2>" + ShellQuote((scratch / "stderr").string()));
+  pane.ExpectRestored("standard error redirected");
+  EXPECT_NE(pane.tmux().Capture().find("answer: created\nexit=0"), std::string::npos)
+      << pane.tmux().Capture();
+  EXPECT_EQ(ReadFile(scratch / "stderr"), "");
 }
 
 }  // namespace

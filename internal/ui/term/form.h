@@ -1,22 +1,19 @@
-// Forms: groups of fields answered one after the other, drawn inline below the cursor. Enter
-// (or Tab) submits the field under focus once its check passes and moves on, Shift+Tab goes
-// back, Ctrl+C aborts. A form that ended leaves one line per field, "title answer"; an
-// aborted form leaves nothing.
+// Forms: groups of fields, each group on one screen drawn inline below the cursor, answered
+// field after field as FormModel describes. A form that ended leaves one line per field,
+// "title answer"; an aborted form leaves nothing.
+//
+//   auto web = std::make_shared<InputField>("Web", "Desired count", "", current_web);
+//   auto worker = std::make_shared<InputField>("Worker", "Desired count", "", current_worker);
+//   Form({Group{"Scaling Version", "", {web, worker}}}).Run();
 #pragma once
 
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "internal/ui/term/field.h"
+#include "internal/ui/term/form_model.h"
 
 namespace orvo::ui::term {
-
-struct Group {
-  std::string title;
-  std::string description;
-  std::vector<std::shared_ptr<Field>> fields;
-};
 
 struct FormOptions {
   int input_fd = 0;

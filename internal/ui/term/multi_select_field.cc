@@ -5,8 +5,8 @@
 namespace orvo::ui::term {
 
 MultiSelectField::MultiSelectField(std::string title, std::vector<Option> options,
-                                   const std::vector<std::string>& chosen)
-    : Field(std::move(title)), options_(std::move(options)) {
+                                   const std::vector<std::string>& chosen, std::string description)
+    : Field(std::move(title), std::move(description)), options_(std::move(options)) {
   for (const Option& option : options_) {
     chosen_.push_back(std::find(chosen.begin(), chosen.end(), option.value) != chosen.end());
   }
@@ -37,7 +37,9 @@ bool MultiSelectField::HandleKey(const Key& key) {
 }
 
 std::string MultiSelectField::Body(const Paint& paint, bool focused) const {
-  return OptionLines(options_, cursor_, paint, focused, [&](int index) {
+  // Without focus the ticks alone are the answer; where the cursor stood means nothing then.
+  const CursorLook look = focused ? CursorLook::kFocused : CursorLook::kHidden;
+  return OptionLines(options_, cursor_, paint, look, [&](int index) {
     return chosen_[index] ? paint(paint.theme.accent, "[x] ") : std::string("[ ] ");
   });
 }

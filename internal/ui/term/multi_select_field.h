@@ -16,7 +16,7 @@ class MultiSelectField : public Field {
  public:
   // Options whose value is in `chosen` start chosen.
   MultiSelectField(std::string title, std::vector<Option> options,
-                   const std::vector<std::string>& chosen);
+                   const std::vector<std::string>& chosen, std::string description = "");
 
   void SetValidate(std::function<std::string(const std::vector<std::string>&)> validate) {
     validate_ = std::move(validate);

@@ -9,17 +9,18 @@ std::vector<Option> OptionsOf(const std::vector<std::string>& texts) {
 }
 
 std::string OptionLines(const std::vector<Option>& options, const ListCursor& cursor,
-                        const Paint& paint, bool focused,
+                        const Paint& paint, CursorLook look,
                         const std::function<std::string(int index)>& mark) {
   if (options.empty()) return paint(paint.theme.description, "(no options)");
   std::string out;
   for (int i = cursor.offset(); i < cursor.offset() + cursor.visible(); ++i) {
     if (!out.empty()) out += '\n';
-    const bool current = focused && i == cursor.index();
-    out += current ? paint(paint.theme.accent, "> ") : "  ";
+    const bool current = look != CursorLook::kHidden && i == cursor.index();
+    const bool accent = current && look == CursorLook::kFocused;
+    out += !current ? "  " : accent ? paint(paint.theme.accent, "> ") : "> ";
     out += mark(i);
     const std::string& label = options[i].label;
-    out += current ? paint(paint.theme.accent, label) : label;
+    out += accent ? paint(paint.theme.accent, label) : label;
   }
   return out;
 }

@@ -22,10 +22,15 @@ std::vector<Option> OptionsOf(const std::vector<std::string>& texts);
 // At most this many options show at a time.
 inline constexpr int kMaxOptionRows = 10;
 
-// One line per shown option: "> " before the one under the cursor when focused, `mark` (which
-// may be empty) before each label, the label under the cursor in the accent style.
+// How the option under the cursor shows: with "> " before it, both in the accent style (the
+// field has focus); with "> " alone (the answer of a field without focus, among the others of
+// its group); or like the others.
+enum class CursorLook { kFocused, kChosen, kHidden };
+
+// One line per shown option: the cursor's look, then `mark` (which may be empty) before each
+// label.
 std::string OptionLines(const std::vector<Option>& options, const ListCursor& cursor,
-                        const Paint& paint, bool focused,
+                        const Paint& paint, CursorLook look,
                         const std::function<std::string(int index)>& mark);
 
 // "↑/↓ move", with the cursor's position when not every option shows.

@@ -4,8 +4,9 @@
 
 namespace orvo::ui::term {
 
-SelectField::SelectField(std::string title, std::vector<Option> options, const std::string& value)
-    : Field(std::move(title)), options_(std::move(options)) {
+SelectField::SelectField(std::string title, std::vector<Option> options, const std::string& value,
+                         std::string description)
+    : Field(std::move(title), std::move(description)), options_(std::move(options)) {
   cursor_.SetHeight(kMaxOptionRows);
   cursor_.SetCount(static_cast<int>(options_.size()));
   for (size_t i = 0; i < options_.size(); ++i) {
@@ -27,7 +28,8 @@ bool SelectField::HandleKey(const Key& key) {
 }
 
 std::string SelectField::Body(const Paint& paint, bool focused) const {
-  return OptionLines(options_, cursor_, paint, focused, [](int) { return ""; });
+  return OptionLines(options_, cursor_, paint, focused ? CursorLook::kFocused : CursorLook::kChosen,
+                     [](int) { return ""; });
 }
 
 std::string SelectField::Answer() const {

@@ -14,7 +14,8 @@ namespace orvo::ui::term {
 class SelectField : public Field {
  public:
   // The cursor starts on the first option whose value is `value`, else on the first option.
-  SelectField(std::string title, std::vector<Option> options, const std::string& value);
+  SelectField(std::string title, std::vector<Option> options, const std::string& value,
+              std::string description = "");
 
   // A check of the chosen value: the reason it is refused, or empty.
   void SetValidate(std::function<std::string(const std::string&)> validate) {

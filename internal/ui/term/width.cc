@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "internal/ui/term/ansi.h"
+#include "internal/ui/term/style.h"
 #include "internal/ui/term/utf8.h"
 
 namespace orvo::ui::term {
@@ -165,6 +166,39 @@ int BlockWidth(std::string_view text) {
     if (end == std::string_view::npos) return widest;
     start = end + 1;
   }
+}
+
+std::vector<std::string> WrapWords(std::string_view text, int width) {
+  std::vector<std::string> lines;
+  for (const std::string& line : SplitLines(text)) {
+    if (width <= 0) {
+      lines.push_back(line);
+      continue;
+    }
+    std::string current;
+    int current_width = 0;
+    size_t start = 0;
+    while (start <= line.size()) {
+      const size_t end = std::min(line.find(' ', start), line.size());
+      const std::string_view word = std::string_view(line).substr(start, end - start);
+      start = end + 1;
+      if (word.empty()) continue;
+      const int word_width = TextWidth(word);
+      if (!current.empty() && current_width + 1 + word_width > width) {
+        lines.push_back(std::move(current));
+        current.clear();
+        current_width = 0;
+      }
+      if (!current.empty()) {
+        current += ' ';
+        ++current_width;
+      }
+      current += word;
+      current_width += word_width;
+    }
+    lines.push_back(std::move(current));
+  }
+  return lines;
 }
 
 }  // namespace orvo::ui::term

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvo::ui::term {
 
@@ -15,5 +16,10 @@ int TextWidth(std::string_view text);
 
 // The widest of the lines of `text` (split at '\n').
 int BlockWidth(std::string_view text);
+
+// The lines of plain `text` (split at '\n') broken at blanks so that each takes at most `width`
+// cells; runs of blanks between words become one. A word wider than `width` keeps a line of its
+// own, left for the renderer to cut. A width of 0 or less breaks only at '\n'.
+std::vector<std::string> WrapWords(std::string_view text, int width);
 
 }  // namespace orvo::ui::term

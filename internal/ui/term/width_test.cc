@@ -100,5 +100,30 @@ TEST(Utf8Test, PartialRuneAtEnd) {
   EXPECT_FALSE(EndsInPartialRune(""));
 }
 
+struct WrapCase {
+  std::string text;
+  int width;
+  std::vector<std::string> lines;
+};
+
+TEST(WrapWordsTest, Table) {
+  const WrapCase cases[] = {
+      {"", 10, {""}},
+      {"short", 10, {"short"}},
+      {"exactly ten", 11, {"exactly ten"}},
+      {"exactly ten", 10, {"exactly", "ten"}},
+      {"one two three four", 9, {"one two", "three", "four"}},
+      {"a  b   c", 3, {"a b", "c"}},  // runs of blanks become one
+      {" leading and trailing ", 40, {"leading and trailing"}},
+      {"averyveryverylongword x", 5, {"averyveryverylongword", "x"}},
+      {"漢字 漢字 漢字", 9, {"漢字 漢字", "漢字"}},  // wide characters take two cells
+      {"first line\nsecond line", 6, {"first", "line", "second", "line"}},
+      {"no wrapping at all", 0, {"no wrapping at all"}},
+  };
+  for (const WrapCase& c : cases) {
+    EXPECT_EQ(WrapWords(c.text, c.width), c.lines) << c.text << " in " << c.width;
+  }
+}
+
 }  // namespace
 }  // namespace orvo::ui::term
