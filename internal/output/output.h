@@ -1,7 +1,7 @@
 // How every command prints. A handler writes only to its context's stream, and only through
 // these forms, so that all commands read alike:
 //
-//   - FormatOf(the global `output` setting): kJson for exactly "json", else kText.
+//   - JSON or text: the global options' JsonOutput() (Config::Options()) chooses.
 //   - WriteProtoJson: an API answer as protocol-buffer JSON, kMultiline or kCompact, zero fields
 //     left out, one line end after it.
 //   - ListTable (header row in upper case, one row per record) and RecordTable (label and value,
@@ -13,7 +13,7 @@
 //   - SuccessBox, InfoBox, Warning, InfoStep, SuccessStep: styled notices, coloured only on a
 //     terminal without NO_COLOR.
 //
-//   if (output::FormatOf(output_setting) == output::Format::kJson) {
+//   if (ConfigFrom(ctx.values)->Options().JsonOutput()) {
 //     output::WriteProtoJson(ctx.out, answer, output::JsonForm::kMultiline);
 //     return;
 //   }
@@ -31,7 +31,6 @@
 #pragma once
 
 #include "internal/output/colored_line.h"
-#include "internal/output/format.h"
 #include "internal/output/notices.h"
 #include "internal/output/proto_json.h"
 #include "internal/output/table.h"
