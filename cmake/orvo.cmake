@@ -2,7 +2,18 @@
 # added by orvo_add_subdirectories(), so a new package needs no edit elsewhere.
 
 set(ORVO_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
-set(ORVO_WARNINGS -Wall -Wextra -Werror)
+# Warnings are errors only where the compiler and flags are known: the test and CI builds turn
+# this on (scripts/build reads ORVO_WERROR), so another compiler or -O3 never fails a user's build.
+option(ORVO_WERROR "Treat compiler warnings as errors" OFF)
+set(ORVO_WARNINGS -Wall -Wextra)
+if(ORVO_WERROR)
+  list(APPEND ORVO_WARNINGS -Werror)
+endif()
+# g++ 12 at -O3 reports libstdc++'s own string copies ("text" + std::string, assign, replace) as
+# overlapping (GCC bug 105329, fixed in 13): a false alarm in the library, so off only there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND ORVO_WARNINGS $<$<CONFIG:Release>:-Wno-restrict>)
+endif()
 
 # orvo_library(NAME name SOURCES ... [DEPS ...]): static library orvo_<name>.
 function(orvo_library)
@@ -34,9 +45,7 @@ function(orvo_e2e_test)
             PROPERTIES ${ARG_PROPERTIES})
 endfunction()
 
-# Adds every direct child directory that has a CMakeLists.txt, in name order. Directories listed
-# (relative to the source root) in ORVO_SKIP_DIRS are left out, for work on part of the tree.
-set(ORVO_SKIP_DIRS "" CACHE STRING "Source directories to leave out of the build")
+# Adds every direct child directory that has a CMakeLists.txt, in name order.
 function(orvo_add_subdirectories)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
        ${CMAKE_CURRENT_SOURCE_DIR}/*)
@@ -44,10 +53,6 @@ function(orvo_add_subdirectories)
   foreach(child IN LISTS children)
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
        AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${child})
-      if(path IN_LIST ORVO_SKIP_DIRS)
-        continue()
-      endif()
       add_subdirectory(${child})
     endif()
   endforeach()

@@ -39,6 +39,10 @@ TEST_P(RegistryLookup, FollowsPrecedence) {
   EXPECT_EQ(registry.GetString("CLIENT-ID"), c.want) << "keys compare without case";
 }
 
+// g++ 12 at -O3 takes the value-initialised strings of these temporaries for uninitialised when
+// it destroys them; the cases are sound, so only this table has the warning off.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegistryLookup,
     testing::Values(LookupCase{"default", {}, {}, "dflt"},
@@ -61,6 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {},
                                "dflt"}),
     [](const auto& info) { return info.param.name; });
+#pragma GCC diagnostic pop
 
 TEST(Registry, ProgramSetValueBeatsEverything) {
   Registry registry([](const std::string&) { return std::optional<std::string>("env"); });
