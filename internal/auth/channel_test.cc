@@ -105,7 +105,7 @@ TEST_F(DialTest, FailedConnectionIsReportedBeforeTheToken) {
 
 TEST_F(DialTest, UnverifiedConnectionsTakeAnyRoots) {
   for (const std::string& roots : {std::string(), std::string("not a certificate"),
-                                  platform_.certificates().ca_pem + "trailing text"}) {
+                                   platform_.certificates().ca_pem + "trailing text"}) {
     auto tokens =
         std::make_shared<ScriptedTokens>(std::vector<ScriptedTokens::Outcome>{{.token = "t"}});
     auto channel = Dial({.target = "127.0.0.1:" + std::to_string(platform_.port()),

@@ -38,8 +38,8 @@ class FirstCallInterceptor : public ::grpc::experimental::Interceptor {
     if (methods->QueryInterceptionHookPoint(InterceptionHookPoints::PRE_SEND_INITIAL_METADATA) &&
         tokens_->ClaimFirstCall()) {
       first_ = true;
-      // The call's own connection attempt would only start once it goes out; this one starts
-      // now, and the joining thread ends before the call goes on.
+      // The call's own connection attempt would start only once it goes out; this one starts
+      // now, and its thread is joined before the call goes on.
       std::jthread connecting(Connect, std::ref(*info_->channel()),
                               info_->client_context()->deadline());
       tokens_->FetchAhead();
