@@ -2,9 +2,12 @@
 
 #include <grpc/support/log.h>
 #include <grpcpp/create_channel.h>
+#include <grpcpp/security/tls_certificate_provider.h>
 #include <grpcpp/security/tls_certificate_verifier.h>
 #include <grpcpp/security/tls_credentials_options.h>
 #include <grpcpp/support/channel_arguments.h>
+#include <openssl/bio.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 
 #include <cerrno>
@@ -12,10 +15,11 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
+#include "internal/auth/first_call.h"
 #include "internal/auth/quote.h"
-#include "internal/curl/lazy_libcurl.h"
 #include "internal/error.h"
 #include "internal/log/log.h"
 
@@ -47,6 +51,14 @@ void LogThroughOurLogger(gpr_log_func_args* args) {
                       {"message", args->message ? args->message : ""}});
 }
 
+bool StartsWithCertificate(const std::string& pem) {
+  std::unique_ptr<BIO, decltype(&BIO_free)> in(
+      BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
+  std::unique_ptr<X509, decltype(&X509_free)> certificate(
+      in ? PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr) : nullptr, X509_free);
+  return certificate != nullptr;
+}
+
 std::shared_ptr<::grpc::ChannelCredentials> TransportCredentials(const DialOptions& options) {
   if (options.verify_certificate) {
     ::grpc::SslCredentialsOptions tls;
@@ -57,12 +69,17 @@ std::shared_ptr<::grpc::ChannelCredentials> TransportCredentials(const DialOptio
   tls.set_verify_server_certs(false);
   tls.set_check_call_host(false);
   tls.set_certificate_verifier(std::make_shared<::grpc::experimental::NoOpCertificateVerifier>());
+  // Given no roots, gRPC loads the system's whole store (tens of milliseconds of parsing), though
+  // it consults none of it here; given roots that hold a certificate, it parses only those.
+  if (StartsWithCertificate(options.roots_pem)) {
+    tls.set_certificate_provider(
+        std::make_shared<::grpc::experimental::StaticDataCertificateProvider>(options.roots_pem));
+    tls.watch_root_certs();
+  }
   return ::grpc::experimental::TlsCredentials(tls);
 }
 
-}  // namespace
-
-std::string TrustedRoots(const std::string& builtin_pem) {
+std::string ReadSystemRoots() {
   const char* override_file = std::getenv(X509_get_default_cert_file_env());
   std::string file = override_file != nullptr && *override_file != '\0'
                          ? override_file
@@ -70,14 +87,21 @@ std::string TrustedRoots(const std::string& builtin_pem) {
   std::ifstream in(file);
   if (!in) throw Error("open " + file + ": " + std::strerror(errno));
   std::stringstream roots;
-  roots << in.rdbuf() << "\n" << builtin_pem;
+  roots << in.rdbuf();
   return roots.str();
 }
 
+}  // namespace
+
+std::string TrustedRoots(const std::string& builtin_pem) {
+  static std::mutex mutex;
+  static std::optional<std::string> system_roots;
+  std::lock_guard lock(mutex);
+  if (!system_roots) system_roots = ReadSystemRoots();
+  return *system_roots + "\n" + builtin_pem;
+}
+
 std::shared_ptr<::grpc::CallCredentials> BearerCredentials(std::shared_ptr<TokenSource> tokens) {
-  // The plugin fetches tokens on gRPC's worker threads; libcurl is initialised here, on the
-  // caller's thread, instead.
-  curl::Preload();
   return ::grpc::MetadataCredentialsFromPlugin(std::make_unique<BearerPlugin>(std::move(tokens)));
 }
 
@@ -97,9 +121,13 @@ std::shared_ptr<::grpc::Channel> Dial(const DialOptions& options) {
     // Keep pinging while idle, not only twice.
     arguments.SetInt(GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA, 0);
   }
-  auto credentials = ::grpc::CompositeChannelCredentials(TransportCredentials(options),
-                                                         BearerCredentials(options.tokens));
-  return ::grpc::CreateCustomChannel(options.target, credentials, arguments);
+  auto tokens = FirstCallTokens::MakeShared(options.tokens);
+  auto credentials =
+      ::grpc::CompositeChannelCredentials(TransportCredentials(options), BearerCredentials(tokens));
+  std::vector<std::unique_ptr<::grpc::experimental::ClientInterceptorFactoryInterface>> first_call;
+  first_call.push_back(tokens->Interceptor());
+  return ::grpc::experimental::CreateCustomChannelWithInterceptors(
+      options.target, credentials, arguments, std::move(first_call));
 }
 
 }  // namespace orvo::auth

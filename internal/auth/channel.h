@@ -13,7 +13,8 @@
 namespace orvo::auth {
 
 // The system's trusted roots (a PEM bundle) followed by `builtin_pem`, which is added whether or
-// not it parses. Throws orvo::Error when the system's roots cannot be read.
+// not it parses. The system's bundle is read once per process. Throws orvo::Error when it cannot
+// be read (and tries again on the next call).
 std::string TrustedRoots(const std::string& builtin_pem);
 
 // Per-call credentials: every call asks `tokens` for the current token and sends the
@@ -24,13 +25,16 @@ std::shared_ptr<::grpc::CallCredentials> BearerCredentials(std::shared_ptr<Token
 struct DialOptions {
   std::string target;
   bool verify_certificate = true;
-  std::string roots_pem;  // trusted when verifying
+  // Trusted when verifying. Unverified, nothing is trusted or checked; a certificate that parses
+  // here only spares gRPC loading the system's roots, which it does when given none.
+  std::string roots_pem;
   bool keepalive = false;
   std::shared_ptr<TokenSource> tokens;
 };
 
-// Creates the connection; nothing goes over the network until its first call. Throws
-// orvo::Error for a target that cannot name an endpoint.
+// Creates the connection; nothing goes over the network until its first call, which connects
+// while it fetches the first token from `tokens` (see first_call.h). Throws orvo::Error for a
+// target that cannot name an endpoint.
 std::shared_ptr<::grpc::Channel> Dial(const DialOptions& options);
 
 }  // namespace orvo::auth

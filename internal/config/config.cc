@@ -71,11 +71,15 @@ namespace {
 
 // Steps shared by both kinds of connection once the endpoint is chosen.
 Channel DialWithSignIn(Config& config, const auth::Endpoint& endpoint, bool keepalive) {
-  std::string roots;
-  try {
-    roots = auth::TrustedRoots(Registry::Global().Setting("root-ca"));
-  } catch (const std::exception&) {
-    RethrowWrapped("system cert pool");
+  // An unverified connection never reads the system's roots; the built-in one, which trusts
+  // nothing there, keeps gRPC from loading them (see DialOptions).
+  std::string roots = Registry::Global().Setting("root-ca");
+  if (endpoint.verify_certificate) {
+    try {
+      roots = auth::TrustedRoots(roots);
+    } catch (const std::exception&) {
+      RethrowWrapped("system cert pool");
+    }
   }
   std::shared_ptr<auth::Auth> sign_in;
   try {

@@ -230,6 +230,13 @@ TEST_F(ConfigTest, FailedSignInIsNotCached) {
   EXPECT_NO_THROW(config_.Controlplane());
 }
 
+::grpc::Status Check(const std::shared_ptr<::grpc::Channel>& channel) {
+  auto stub = common::HealthService::NewStub(channel);
+  ::grpc::ClientContext context;
+  common::HealthServiceCheckResponse response;
+  return stub->Check(&context, common::HealthServiceCheckRequest(), &response);
+}
+
 // Calls reach the fake platform with the bearer token, over TLS as the endpoint demands.
 class ConfigCallTest : public ConfigTest {
  protected:
@@ -240,13 +247,6 @@ class ConfigCallTest : public ConfigTest {
     std::ofstream(state_ / "orvo/auth_v2.yml")
         << "access_token: stored-token\nexpiry: 9000000000000000000\n";
     Set("endpoint", "127.0.0.1:" + std::to_string(platform_.port()));
-  }
-
-  ::grpc::Status Check(const std::shared_ptr<::grpc::Channel>& channel) {
-    auto stub = common::HealthService::NewStub(channel);
-    ::grpc::ClientContext context;
-    common::HealthServiceCheckResponse response;
-    return stub->Check(&context, common::HealthServiceCheckRequest(), &response);
   }
 
   fakeplatform::Harness platform_{R"({"bearer_token": "stored-token"})"};
@@ -281,6 +281,57 @@ TEST_F(ConfigCallTest, FailedTokenFailsTheCall) {
   EXPECT_NE(status.error_message().find("Post \"http://127.0.0.1:1/oauth2/token\""),
             std::string::npos)
       << status.error_message();
+  EXPECT_TRUE(platform_.Calls().empty());
+}
+
+TEST_F(ConfigCallTest, UnverifiedConnectionsReadNoSystemRoots) {
+  setenv("SSL_CERT_FILE", (state_ / "no-such-bundle.pem").c_str(), 1);
+  ::grpc::Status status = Check(config_.Controlplane());
+  unsetenv("SSL_CERT_FILE");
+  EXPECT_TRUE(status.ok()) << status.error_message();
+}
+
+// Client credentials at the sign-in peer: the first call's token is asked for once, while the
+// call connects, and a refusal fails the call with the text a sign-in of its own would give.
+class ConfigClientCredentialsTest : public ConfigTest {
+ protected:
+  void SetUp() override {
+    ConfigTest::SetUp();
+    Set("token-url", peer_.token_url());
+    Set("endpoint", "127.0.0.1:" + std::to_string(platform_.port()));
+  }
+
+  testing_support::SigninPeer peer_{
+      {"--client-id", "machine-id", "--client-secret", "machine-secret"}};
+  fakeplatform::Harness platform_{"{}"};
+};
+
+TEST_F(ConfigClientCredentialsTest, FirstCallAsksForOneToken) {
+  auto channel = config_.Controlplane();
+  EXPECT_TRUE(peer_.Requests().empty()) << "dialling asks for nothing";
+  ::grpc::Status status = Check(channel);
+  ASSERT_TRUE(status.ok()) << status.error_message();
+  ASSERT_EQ(peer_.Requests().size(), 1u);
+  std::string issued = peer_.Answers().at(0)["answer"]["access_token"];
+  EXPECT_EQ(platform_.Calls().at(0)["metadata"]["authorization"], "Bearer " + issued);
+}
+
+TEST_F(ConfigClientCredentialsTest, RefusedClientFailsTheFirstCallWithTheRefusal) {
+  Set("client-secret", "wrong-secret");
+  std::string refusal;
+  try {
+    config_.GetAuthClient()->ReAuthenticate({});
+    FAIL() << "signed in";
+  } catch (const Error& error) {
+    refusal = error.what();
+  }
+  size_t requests = peer_.Requests().size();
+  ::grpc::Status status = Check(config_.Controlplane());
+  EXPECT_EQ(status.error_code(), ::grpc::StatusCode::UNAVAILABLE);
+  EXPECT_NE(status.error_message().find(refusal), std::string::npos)
+      << status.error_message() << "\n"
+      << refusal;
+  EXPECT_EQ(peer_.Requests().size(), 2 * requests) << "the same requests once more, no more";
   EXPECT_TRUE(platform_.Calls().empty());
 }
 
