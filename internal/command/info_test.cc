@@ -75,6 +75,13 @@ bool IsDurationText(const std::string& text) {
   return unit == "ns" || unit == "\xc2\xb5s" || unit == "ms" || unit == "s";
 }
 
+// gRPC's own tracing, which dumps every call's metadata, bearer token included.
+Env WithGrpcTracing(Env env) {
+  env["GRPC_TRACE"] = "http";
+  env["GRPC_VERBOSITY"] = "debug";
+  return env;
+}
+
 class InfoTest : public ::testing::Test {
  protected:
   static constexpr const char* kHealthScenario =
@@ -219,6 +226,18 @@ TEST_F(InfoTest, DebugRecordsShowNoSecret) {
   EXPECT_EQ(r.out.find("DBG"), std::string::npos) << "records go to standard error only";
 }
 
+// Traced gRPC lines go through the logger of -v, down to the connections' teardown at exit.
+TEST_F(InfoTest, TracedVerboseRunExitsCleanlyAndMasksTheToken) {
+  for (int run = 0; run < 3; ++run) {  // the teardown races gRPC's threads: not every run shows it
+    Result r = Orvo({"info", "-v"}, WithGrpcTracing(Machine()));
+    ExpectHealthy(r, "Connecting to controlplane");
+    EXPECT_NE(r.err.find("authorization: Bearer [redacted]"), std::string::npos) << "traced\n"
+                                                                                 << r.err;
+    EXPECT_EQ(r.err.find(IssuedToken()), std::string::npos);
+    EXPECT_EQ(r.err.find("s3cret-value"), std::string::npos);
+  }
+}
+
 TEST_F(InfoTest, EmptyTokenUrlTakesTheSignInDomainsEndpoint) {
   Env env = Machine();
   env.erase("ORVO_TOKEN_URL");
@@ -243,6 +262,16 @@ TEST_F(InfoErrorTest, ServiceErrorIsTheCommandsError) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Connecting to controlplane\n" + kRule);
   EXPECT_EQ(r.err, "Error: rpc error: code = Unavailable desc = maintenance\n");
+}
+
+TEST_F(InfoErrorTest, TracedVerboseRunKeepsTheCommandsExitStatus) {
+  Result r = Orvo({"info", "-v"}, WithGrpcTracing(Machine()));
+  EXPECT_EQ(r.status, 1) << r.err;
+  const std::string last = "Error: rpc error: code = Unavailable desc = maintenance\n";
+  ASSERT_GE(r.err.size(), last.size()) << r.err;
+  EXPECT_EQ(r.err.substr(r.err.size() - last.size()), last)
+      << "printed last, once connections closed";
+  EXPECT_EQ(r.err.find(IssuedToken()), std::string::npos);
 }
 
 }  // namespace
