@@ -61,9 +61,10 @@ class LoopbackHttpTest : public ::testing::Test {
           return HttpResponse{.status = 200, .content_type = "text/test", .body = "hello"};
         }) {}
 
-  // Sends `chunks` one by one on a fresh connection and returns all of the answer.
-  std::string Exchange(const std::vector<std::string>& chunks) {
-    RawClient client(server_.port());
+  // Sends `chunks` one by one on a fresh connection to the loopback address of `family` and
+  // returns all of the answer.
+  std::string Exchange(const std::vector<std::string>& chunks, int family = AF_INET) {
+    RawClient client(server_.port(), family);
     EXPECT_TRUE(client.connected());
     for (size_t i = 0; i < chunks.size(); ++i) {
       // Apart, so the server meets them in separate reads.
@@ -143,6 +144,18 @@ TEST_F(LoopbackHttpTest, Exchanges) {
     EXPECT_EQ(seen.back().method, c.method) << label;
     EXPECT_EQ(seen.back().target, c.target) << label;
   }
+}
+
+TEST_F(LoopbackHttpTest, ServesBothLoopbackAddressesOnOnePort) {
+  if (!HasIpv6Loopback()) GTEST_SKIP() << "this machine has no IPv6 loopback address";
+  EXPECT_EQ(Exchange({"GET /v6 HTTP/1.1\r\n\r\n"}, AF_INET6), kHello);
+  EXPECT_EQ(Exchange({"GET /v4 HTTP/1.1\r\n\r\n"}, AF_INET), kHello);
+  std::vector<HttpRequest> seen = Seen();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].target, "/v6");
+  EXPECT_EQ(seen[1].target, "/v4");
+  server_.Shutdown();
+  EXPECT_FALSE(RawClient(server_.port(), AF_INET6).connected()) << "both stop listening";
 }
 
 TEST_F(LoopbackHttpTest, ClientThatClosesEarlyGetsNothingAndTheServerGoesOn) {
