@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "internal/auth/state_file.h"
 #include "testing/oauth/run_orvo.h"
@@ -267,10 +268,14 @@ TEST_F(InfoErrorTest, ServiceErrorIsTheCommandsError) {
 TEST_F(InfoErrorTest, TracedVerboseRunKeepsTheCommandsExitStatus) {
   Result r = Orvo({"info", "-v"}, WithGrpcTracing(Machine()));
   EXPECT_EQ(r.status, 1) << r.err;
-  const std::string last = "Error: rpc error: code = Unavailable desc = maintenance\n";
-  ASSERT_GE(r.err.size(), last.size()) << r.err;
-  EXPECT_EQ(r.err.substr(r.err.size() - last.size()), last)
-      << "printed last, once connections closed";
+  // One error line, though not the last: gRPC's threads may still log as the process exits.
+  std::vector<std::string> errors;
+  std::stringstream lines(r.err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("Error: ")) errors.push_back(line);
+  }
+  EXPECT_EQ(errors,
+            std::vector<std::string>{"Error: rpc error: code = Unavailable desc = maintenance"});
   EXPECT_EQ(r.err.find(IssuedToken()), std::string::npos);
 }
 
