@@ -26,6 +26,12 @@ TEST(MaskCredentials, Cases) {
       // A bearer token wherever it shows.
       {"token BEARER tok refused", "token BEARER [redacted] refused"},
       {"a Bearer  tok\tand Bearer two", "a Bearer  [redacted]\tand Bearer [redacted]"},
+      // Wire dumps, before encryption and after.
+      {"WRITE 0x2e3056d0: 73 74 6f 6b 00 'stok.'", "WRITE 0x2e3056d0: [redacted]"},
+      {"READ 0x1f (peer=ipv4:127.0.0.1:1): 17 03 '..'",
+       "READ 0x1f (peer=ipv4:127.0.0.1:1): [redacted]"},
+      {"WRITE 0x2e31af60 (peer=ipv4:127.0.0.1:1)", "WRITE 0x2e31af60 (peer=ipv4:127.0.0.1:1)"},
+      {"perform WRITE 0x1: 73", "perform WRITE 0x1: 73"},
       // Nothing to mask.
       {"", ""},
       {"authorization failed: access_denied", "authorization failed: access_denied"},

@@ -76,9 +76,10 @@ bool IsDurationText(const std::string& text) {
   return unit == "ns" || unit == "\xc2\xb5s" || unit == "ms" || unit == "s";
 }
 
-// gRPC's own tracing, which dumps every call's metadata, bearer token included.
-Env WithGrpcTracing(Env env) {
-  env["GRPC_TRACE"] = "http";
+// gRPC's own tracing of `traces`: "http" dumps every call's metadata, bearer token included;
+// "all" also the bytes on the wire before encryption.
+Env WithGrpcTracing(Env env, const std::string& traces = "http") {
+  env["GRPC_TRACE"] = traces;
   env["GRPC_VERBOSITY"] = "debug";
   return env;
 }
@@ -229,13 +230,13 @@ TEST_F(InfoTest, DebugRecordsShowNoSecret) {
 
 // Traced gRPC lines go through the logger of -v, down to the connections' teardown at exit.
 TEST_F(InfoTest, TracedVerboseRunExitsCleanlyAndMasksTheToken) {
-  for (int run = 0; run < 3; ++run) {  // the teardown races gRPC's threads: not every run shows it
-    Result r = Orvo({"info", "-v"}, WithGrpcTracing(Machine()));
+  // The teardown races gRPC's threads: not every run shows it.
+  for (const char* traces : {"http", "all", "http"}) {
+    Result r = Orvo({"info", "-v"}, WithGrpcTracing(Machine(), traces));
     ExpectHealthy(r, "Connecting to controlplane");
-    EXPECT_NE(r.err.find("authorization: Bearer [redacted]"), std::string::npos) << "traced\n"
-                                                                                 << r.err;
-    EXPECT_EQ(r.err.find(IssuedToken()), std::string::npos);
-    EXPECT_EQ(r.err.find("s3cret-value"), std::string::npos);
+    EXPECT_NE(r.err.find("authorization: Bearer [redacted]"), std::string::npos) << traces;
+    EXPECT_EQ(r.err.find(IssuedToken()), std::string::npos) << traces;
+    EXPECT_EQ(r.err.find("s3cret-value"), std::string::npos) << traces;
   }
 }
 
