@@ -66,6 +66,19 @@ void Registry::Set(const std::string& key, std::any value) {
   set_[Lower(key)] = std::move(value);
 }
 
+void Registry::UnsetPrefix(const std::string& prefix) {
+  std::map<std::string, std::any> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    const std::string start = Lower(prefix);
+    auto first = set_.lower_bound(start);
+    auto last = first;
+    while (last != set_.end() && last->first.starts_with(start)) ++last;
+    dropped.insert(std::make_move_iterator(first), std::make_move_iterator(last));
+    set_.erase(first, last);
+  }
+}
+
 std::optional<std::string> Registry::Env(const std::string& name) const {
   auto value = env_(name);
   if (!value || value->empty()) return std::nullopt;

@@ -40,6 +40,9 @@ class Registry {
 
   // A value set by the program; it beats every other source.
   void Set(const std::string& key, std::any value);
+  // Drops the program-set values whose keys start with `prefix` (compared without case). They are
+  // destroyed before it returns, outside the registry's lock.
+  void UnsetPrefix(const std::string& prefix);
 
   // The value as the lookup order finds it: a program-set value as it was stored, any other
   // source as a std::string; nothing when no source has one.

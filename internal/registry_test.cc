@@ -78,6 +78,24 @@ TEST(Registry, ProgramSetValueBeatsEverything) {
   EXPECT_EQ(registry.GetString("grpc.conn.x"), "") << "a non-text value has no text";
 }
 
+TEST(Registry, UnsetPrefixDropsOnlyProgramSetValuesUnderIt) {
+  Registry registry([](const std::string& name) {
+    return name == "GRPC.CONN.FROM-ENV" ? std::optional<std::string>("env") : std::nullopt;
+  });
+  registry.AutomaticEnv();
+  for (const char* key : {"grpc.conn.controlplane", "grpc.conn.outpost.OP1", "grpc.conn.from-env",
+                          "grpc.conn", "grpc.connx", "a.grpc.conn.x"}) {
+    registry.Set(key, std::string("set"));
+  }
+  registry.UnsetPrefix("GRPC.CONN.");
+  EXPECT_FALSE(registry.Get("grpc.conn.controlplane"));
+  EXPECT_FALSE(registry.Get("grpc.conn.outpost.op1"));
+  EXPECT_EQ(registry.GetString("grpc.conn.from-env"), "env") << "the other sources stay";
+  for (const char* kept : {"grpc.conn", "grpc.connx", "a.grpc.conn.x"}) {
+    EXPECT_EQ(registry.GetString(kept), "set") << kept;
+  }
+}
+
 TEST(Registry, UnknownKeyIsEmpty) {
   Registry registry([](const std::string&) { return std::nullopt; });
   EXPECT_FALSE(registry.Get("nothing").has_value());

@@ -23,8 +23,9 @@ class CallbackServer {
     std::string description;  // kError: "error_description", when given
   };
 
-  // Listens on 127.0.0.1:`port` (0: a free port) and answers in threads of its own. Throws
-  // orvo::Error when it cannot listen ("listen tcp 127.0.0.1:15676: Address already in use").
+  // Listens on the loopback addresses at `port` (0: a free port) as LoopbackHttpServer does and
+  // answers in threads of its own. Throws orvo::Error naming the address when it cannot listen
+  // ("listen tcp [::1]:15676: Address already in use").
   CallbackServer(std::string state, int port);
   // Shuts down.
   ~CallbackServer();

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "internal/auth/callback_page.h"
 #include "internal/error.h"
@@ -86,7 +83,7 @@ TEST_F(CallbackServerTest, MalformedOrOversizedRequestIsRefusedWithoutHandOver) 
        "HTTP/1.1 431 Request Header Fields Too Large\r\n"},
   };
   for (const Case& c : cases) {
-    RawClient client(server_.port());
+    testing_support::RawClient client(server_.port());
     ASSERT_TRUE(client.Send(c.request));
     std::string answer = client.ReadAll();
     EXPECT_TRUE(answer.starts_with(c.status_line)) << c.request.substr(0, 60) << "\n" << answer;
@@ -148,24 +145,44 @@ TEST_F(CallbackServerTest, ShutdownStopsListening) {
   EXPECT_FALSE(Get("/"));
 }
 
-TEST(CallbackServer, PortHeldByAnotherSocket) {
-  int holder = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(holder, 1), 0);
-  socklen_t size = sizeof address;
-  getsockname(holder, reinterpret_cast<sockaddr*>(&address), &size);
-  int port = ntohs(address.sin_port);
-  try {
-    CallbackServer server("s", port);
-    ADD_FAILURE() << "listened on a taken port";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.what(),
-              "listen tcp 127.0.0.1:" + std::to_string(port) + ": Address already in use");
+TEST_F(CallbackServerTest, HandsOverACodeArrivingOnIpv6) {
+  if (!testing_support::HasIpv6Loopback()) GTEST_SKIP() << "this machine has no IPv6 loopback address";
+  testing_support::RawClient browser(server_.port(), AF_INET6);
+  ASSERT_TRUE(
+      browser.Send("GET /?code=by-ipv6&state=the-state HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+  EXPECT_TRUE(browser.ReadAll().starts_with("HTTP/1.1 200 OK\r\n"));
+  auto outcome = HandedOver();
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->code, "by-ipv6");
+}
+
+// Either loopback address held by another program at the port: no server, and neither address
+// is kept.
+TEST(CallbackServer, PortHeldOnEitherLoopbackAddress) {
+  struct Case {
+    int family;
+    const char* address;
+    int other;
+  };
+  const Case cases[] = {{AF_INET, "127.0.0.1", AF_INET6}, {AF_INET6, "[::1]", AF_INET}};
+  for (const Case& c : cases) {
+    if (c.family == AF_INET6 && !testing_support::HasIpv6Loopback()) {
+      GTEST_SKIP() << "this machine has no IPv6 loopback address";
+    }
+    testing_support::PortHolder holder(c.family, 0);
+    ASSERT_TRUE(holder.listening()) << c.address;
+    int port = holder.BoundPort();
+    try {
+      CallbackServer server("s", port);
+      ADD_FAILURE() << "listened on a taken port: " << c.address;
+    } catch (const Error& error) {
+      EXPECT_EQ(error.what(), "listen tcp " + std::string(c.address) + ":" + std::to_string(port) +
+                                  ": Address already in use");
+    }
+    if (c.other == AF_INET || testing_support::HasIpv6Loopback()) {
+      EXPECT_TRUE(testing_support::PortHolder(c.other, port).listening()) << c.address << ": the other one is free";
+    }
   }
-  close(holder);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <optional>
 #include <sstream>
 
+#include "internal/auth/credential_mask.h"
 #include "internal/auth/first_call.h"
 #include "internal/auth/quote.h"
 #include "internal/error.h"
@@ -45,10 +46,11 @@ class BearerPlugin : public ::grpc::MetadataCredentialsPlugin {
 };
 
 // gRPC's own lines (a failed handshake, say) become Debug records: a failing command prints one
-// error line, and the call's error already tells what went wrong.
+// error line, and the call's error already tells what went wrong. Its tracing dumps the call
+// metadata, tokens and all.
 void LogThroughOurLogger(gpr_log_func_args* args) {
   log::Debug("grpc", {{"severity", gpr_log_severity_string(args->severity)},
-                      {"message", args->message ? args->message : ""}});
+                      {"message", MaskCredentials(args->message ? args->message : "")}});
 }
 
 bool StartsWithCertificate(const std::string& pem) {

@@ -1,8 +1,10 @@
 #include "internal/auth/endpoint.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -50,15 +52,6 @@ std::string TableTarget(const ControlplaneHosts& hosts, const std::string& env,
   return outpost_id ? InsertedLabelHost(host, *outpost_id) : host;
 }
 
-bool IsBuiltinLocal(const ControlplaneHosts& hosts, const std::string& endpoint,
-                    const std::optional<std::string>& outpost_id) {
-  try {
-    return endpoint == TableTarget(hosts, "local", outpost_id);
-  } catch (const Error&) {
-    return false;
-  }
-}
-
 }  // namespace
 
 ControlplaneHosts BuiltinHosts() {
@@ -68,14 +61,32 @@ ControlplaneHosts BuiltinHosts() {
           registry.Setting("controlplane-host-production")};
 }
 
+std::vector<std::string> ResolveHost(const std::string& host) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return {};
+  std::vector<std::string> addresses;
+  for (const addrinfo* at = found; at != nullptr; at = at->ai_next) {
+    char text[NI_MAXHOST];
+    if (getnameinfo(at->ai_addr, at->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) ==
+        0) {
+      addresses.push_back(text);
+    }
+  }
+  freeaddrinfo(found);
+  return addresses;
+}
+
 Endpoint ChooseEndpoint(const ControlplaneHosts& hosts, const std::string& env,
-                        const std::string& endpoint, const std::optional<std::string>& outpost_id) {
-  if (endpoint.empty()) return {TableTarget(hosts, env, outpost_id), env != "local"};
-  // The user's endpoint goes unverified only where no one else can answer for it: it gets a
-  // real bearer token.
-  bool skip = env == "local" && (IsLoopbackHost(EndpointHost(endpoint)) ||
-                                 IsBuiltinLocal(hosts, endpoint, outpost_id));
-  return {endpoint, !skip};
+                        const std::string& endpoint, const std::optional<std::string>& outpost_id,
+                        const Resolver& resolve) {
+  std::string target = endpoint.empty() ? TableTarget(hosts, env, outpost_id) : endpoint;
+  // Unverified only where no one else can answer for the host, be it the user's or a built-in
+  // one: every call carries a real bearer token.
+  bool skip = env == "local" && IsLoopbackOnly(EndpointHost(target), resolve);
+  return {target, !skip};
 }
 
 bool IsDnsLabel(const std::string& text) {
@@ -108,6 +119,12 @@ bool IsLoopbackHost(const std::string& host) {
     return std::memcmp(&v6, &in6addr_loopback, sizeof v6) == 0;
   }
   return false;
+}
+
+bool IsLoopbackOnly(const std::string& host, const Resolver& resolve) {
+  if (IsLoopbackHost(host)) return true;
+  std::vector<std::string> addresses = resolve(host);
+  return !addresses.empty() && std::all_of(addresses.begin(), addresses.end(), IsLoopbackHost);
 }
 
 }  // namespace orvo::auth

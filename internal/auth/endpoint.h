@@ -2,8 +2,10 @@
 // whether the server's certificate is verified.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvo::auth {
 
@@ -18,15 +20,22 @@ ControlplaneHosts BuiltinHosts();
 
 struct Endpoint {
   std::string target;       // "host" or "host:port", as the gRPC client takes it
-  bool verify_certificate;  // false only for env "local" on a loopback or the built-in host
+  bool verify_certificate;  // false only for env "local" on a host that is loopback only
 };
 
+// The addresses a host name resolves to, as numeric text; none when it does not resolve.
+using Resolver = std::function<std::vector<std::string>(const std::string& host)>;
+// The system's resolver.
+std::vector<std::string> ResolveHost(const std::string& host);
+
 // The control plane's endpoint (`outpost_id` absent) or that outpost's. A non-empty `endpoint`
-// replaces the table for every connection. Throws orvo::Error: "no endpoint for environment: %s",
-// or, when the identifier would become part of a host name and is no DNS label,
-// "invalid outpost id %q: not a DNS label".
+// replaces the table for every connection. With env "local" the certificate goes unverified
+// only when the target's host IsLoopbackOnly, by `resolve`. Throws orvo::Error: "no endpoint
+// for environment: %s", or, when the identifier would become part of a host name and is no DNS
+// label, "invalid outpost id %q: not a DNS label".
 Endpoint ChooseEndpoint(const ControlplaneHosts& hosts, const std::string& env,
-                        const std::string& endpoint, const std::optional<std::string>& outpost_id);
+                        const std::string& endpoint, const std::optional<std::string>& outpost_id,
+                        const Resolver& resolve = ResolveHost);
 
 // 1 to 63 letters, digits and hyphens, neither first nor last a hyphen.
 bool IsDnsLabel(const std::string& text);
@@ -36,5 +45,9 @@ std::string EndpointHost(const std::string& endpoint);
 
 // "localhost", an address of 127.0.0.0/8 or ::1.
 bool IsLoopbackHost(const std::string& host);
+
+// Whether `host` IsLoopbackHost, or is a name that `resolve` gives at least one address for and
+// loopback addresses only.
+bool IsLoopbackOnly(const std::string& host, const Resolver& resolve);
 
 }  // namespace orvo::auth

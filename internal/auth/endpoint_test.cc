@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 #include "internal/error.h"
 
 namespace orvo::auth {
@@ -10,6 +13,22 @@ namespace {
 const ControlplaneHosts kHosts = {"api-controlplane.stellarch.localhost",
                                   "controlplane.staging.stellarch.example",
                                   "controlplane.stellarch.example"};
+
+// A resolver over a fixed table; names not in it do not resolve.
+Resolver FixedResolver(std::map<std::string, std::vector<std::string>> table,
+                       std::vector<std::string>* asked = nullptr) {
+  return [table = std::move(table), asked](const std::string& host) {
+    if (asked) asked->push_back(host);
+    auto it = table.find(host);
+    return it == table.end() ? std::vector<std::string>{} : it->second;
+  };
+}
+
+// The local hosts as a developer's hosts file maps them.
+const Resolver kLocalResolver =
+    FixedResolver({{"api-controlplane.stellarch.localhost", {"127.0.0.1", "::1"}},
+                   {"api-op1.stellarch.localhost", {"127.0.0.1"}},
+                   {"controlplane.example.org", {"192.0.2.7"}}});
 
 struct Case {
   std::string env;
@@ -44,6 +63,7 @@ TEST(ChooseEndpoint, Table) {
        false},
       // Elsewhere the call carries a real token: verified, also with env local.
       {"local", "controlplane.example.org:9999", std::nullopt, "controlplane.example.org:9999"},
+      {"local", "api-op2.stellarch.localhost:9999", "op2", "api-op2.stellarch.localhost:9999"},
       {"local", "10.0.0.1:9999", std::nullopt, "10.0.0.1:9999"},
       {"local", "localhost.example.org:1", std::nullopt, "localhost.example.org:1"},
       // An identifier that is no DNS label never becomes part of a host name.
@@ -56,17 +76,70 @@ TEST(ChooseEndpoint, Table) {
     std::string label = c.env + " " + c.endpoint + " " + c.outpost.value_or("-");
     if (c.fails) {
       try {
-        ChooseEndpoint(kHosts, c.env, c.endpoint, c.outpost);
+        ChooseEndpoint(kHosts, c.env, c.endpoint, c.outpost, kLocalResolver);
         ADD_FAILURE() << label << ": no error";
       } catch (const Error& error) {
         EXPECT_EQ(error.what(), c.target) << label;
       }
       continue;
     }
-    Endpoint endpoint = ChooseEndpoint(kHosts, c.env, c.endpoint, c.outpost);
+    Endpoint endpoint = ChooseEndpoint(kHosts, c.env, c.endpoint, c.outpost, kLocalResolver);
     EXPECT_EQ(endpoint.target, c.target) << label;
     EXPECT_EQ(endpoint.verify_certificate, c.verify) << label;
   }
+}
+
+// With env local a host goes unverified only when no one else can answer for it, whether the
+// local host setting or the user's endpoint names it.
+TEST(ChooseEndpoint, LocalRuleOverHosts) {
+  struct HostCase {
+    std::string host;
+    std::vector<std::string> addresses;  // what it resolves to
+    bool verify;
+  };
+  const HostCase cases[] = {
+      {"dev.test", {"127.0.0.1"}, false},
+      {"dev6.test", {"::1"}, false},
+      {"both.test", {"127.0.0.1", "::1", "127.0.1.1"}, false},
+      {"localhost", {"192.0.2.1"}, false},  // loopback by name: not looked up
+      {"127.0.0.2", {}, false},
+      {"mixed.test", {"127.0.0.1", "192.0.2.1"}, true},
+      {"mixed6.test", {"::1", "2001:db8::1"}, true},
+      {"remote.test", {"192.0.2.1"}, true},
+      {"mapped.test", {"::ffff:127.0.0.1"}, true},
+      {"nowhere.test", {}, true},
+      {"192.0.2.1", {}, true},
+      {"dev.test.evil.example", {"192.0.2.1"}, true},
+  };
+  for (const HostCase& c : cases) {
+    Resolver resolve = FixedResolver({{c.host, c.addresses}});
+    ControlplaneHosts hosts = kHosts;
+    hosts.local = c.host;
+    Endpoint builtin = ChooseEndpoint(hosts, "local", "", std::nullopt, resolve);
+    EXPECT_EQ(builtin.target, c.host + ":9999");
+    EXPECT_EQ(builtin.verify_certificate, c.verify) << c.host << " as the local host setting";
+    Endpoint given = ChooseEndpoint(kHosts, "local", c.host + ":9999", std::nullopt, resolve);
+    EXPECT_EQ(given.verify_certificate, c.verify) << c.host << " as the endpoint";
+  }
+}
+
+TEST(ChooseEndpoint, OnlyTheLocalRuleLooksHostsUp) {
+  std::vector<std::string> asked;
+  Resolver resolve = FixedResolver({}, &asked);
+  for (const char* env : {"staging", "production", "nowhere"}) {
+    EXPECT_TRUE(
+        ChooseEndpoint(kHosts, env, "dev.test:1", std::nullopt, resolve).verify_certificate);
+  }
+  ChooseEndpoint(kHosts, "staging", "", "op1", resolve);
+  EXPECT_TRUE(asked.empty());
+  ChooseEndpoint(kHosts, "local", "", "op1", resolve);
+  EXPECT_EQ(asked, std::vector<std::string>{"api-op1.stellarch.localhost"});
+}
+
+TEST(ResolveHost, NumericHostsAndNone) {
+  EXPECT_EQ(ResolveHost("127.0.0.1"), std::vector<std::string>{"127.0.0.1"});
+  EXPECT_EQ(ResolveHost("::1"), std::vector<std::string>{"::1"});
+  EXPECT_TRUE(ResolveHost("").empty());
 }
 
 TEST(ChooseEndpoint, LocalHostWithoutTheControlplaneWord) {

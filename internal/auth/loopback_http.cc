@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -17,7 +18,9 @@
 #include <exception>
 #include <list>
 #include <optional>
+#include <span>
 #include <system_error>
+#include <vector>
 
 #include "internal/error.h"
 
@@ -35,15 +38,22 @@ constexpr size_t kMaxDrain = 64 * 1024;
 // More at once are closed unanswered: each holds a thread.
 constexpr size_t kMaxConnections = 16;
 
+// The listeners: one per loopback address.
+constexpr size_t kMaxListeners = 2;
+// A free port picked for 127.0.0.1 may be taken on [::1]; so many are tried.
+constexpr int kFreePortAttempts = 8;
+
 enum class Ready { kReady, kWoken, kTimedOut };
 
-// Waits until `fd` has `events`, `wake` (unless -1) is readable, or `deadline` (none: no limit)
-// passes. A woken wait wins over a ready `fd`. An error or hang-up on `fd` counts as ready, for
-// the next call on it to report.
-Ready Await(int fd, short events, int wake, std::optional<Clock::time_point> deadline) {
-  pollfd fds[2] = {{.fd = fd, .events = events, .revents = 0},
-                   {.fd = wake, .events = POLLIN, .revents = 0}};
-  nfds_t count = wake < 0 ? 1 : 2;
+// Waits until one of `fds` has `events`, `wake` (unless -1) is readable, or `deadline` (none: no
+// limit) passes. A woken wait wins over a ready `fd`. An error or hang-up on an `fd` counts as
+// ready, for the next call on it to report.
+Ready Await(std::span<const int> fds, short events, int wake,
+            std::optional<Clock::time_point> deadline) {
+  std::array<pollfd, kMaxListeners + 1> polled{};
+  nfds_t count = 0;
+  for (int fd : fds) polled.at(count++) = {.fd = fd, .events = events, .revents = 0};
+  polled.at(count++) = {.fd = wake, .events = POLLIN, .revents = 0};  // ignored by poll when -1
   for (;;) {
     int timeout = -1;
     if (deadline) {
@@ -51,12 +61,16 @@ Ready Await(int fd, short events, int wake, std::optional<Clock::time_point> dea
       if (left <= 0) return Ready::kTimedOut;
       timeout = static_cast<int>(left);
     }
-    int ready = poll(fds, count, timeout);
+    int ready = poll(polled.data(), count, timeout);
     if (ready < 0 && errno != EINTR) return Ready::kTimedOut;
     if (ready <= 0) continue;
-    if (count == 2 && fds[1].revents != 0) return Ready::kWoken;
+    if (polled[count - 1].revents != 0) return Ready::kWoken;
     return Ready::kReady;
   }
+}
+
+Ready Await(int fd, short events, int wake, std::optional<Clock::time_point> deadline) {
+  return Await(std::span<const int>(&fd, 1), events, wake, deadline);
 }
 
 bool Transient(int error) { return error == EINTR || error == EAGAIN || error == EWOULDBLOCK; }
@@ -151,8 +165,47 @@ bool IsTokenChar(unsigned char c) {
 // clients that do not encode them.
 bool IsTargetChar(unsigned char c) { return c > 0x20 && c != 0x7f; }
 
-Error ListenError(int port, int error) {
-  return Error("listen tcp 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(error));
+// The loopback address of `family` as the errors name it.
+std::string AddressName(int family) { return family == AF_INET6 ? "[::1]" : "127.0.0.1"; }
+
+Error ListenError(int family, int port, int error) {
+  return Error("listen tcp " + AddressName(family) + ":" + std::to_string(port) + ": " +
+               std::strerror(error));
+}
+
+// Whether a failure to listen on [::1] means the machine has no IPv6 loopback, so no one else
+// can listen there either.
+bool NoIpv6(int error) { return error == EAFNOSUPPORT || error == EADDRNOTAVAIL; }
+
+// A listening socket on the loopback address of `family` at `port` (0: a free one, which `port`
+// then holds); -1 with errno set when there is none.
+int ListenOnLoopback(int family, int& port) {
+  int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  // Only SO_REUSEADDR: with SO_REUSEPORT another process could share the port and see requests.
+  int yes = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in ipv4{.sin_family = AF_INET,
+                   .sin_port = htons(static_cast<uint16_t>(port)),
+                   .sin_addr = {.s_addr = htonl(INADDR_LOOPBACK)},
+                   .sin_zero = {}};
+  sockaddr_in6 ipv6{.sin6_family = AF_INET6,
+                    .sin6_port = htons(static_cast<uint16_t>(port)),
+                    .sin6_flowinfo = 0,
+                    .sin6_addr = in6addr_loopback,
+                    .sin6_scope_id = 0};
+  bool v6 = family == AF_INET6;
+  auto* address = v6 ? reinterpret_cast<sockaddr*>(&ipv6) : reinterpret_cast<sockaddr*>(&ipv4);
+  socklen_t size = v6 ? sizeof ipv6 : sizeof ipv4;
+  if (bind(fd, address, size) != 0 || listen(fd, SOMAXCONN) != 0 ||
+      getsockname(fd, address, &size) != 0) {
+    int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  port = ntohs(v6 ? ipv6.sin6_port : ipv4.sin_port);
+  return fd;
 }
 
 }  // namespace
@@ -184,23 +237,23 @@ void LoopbackHttpServer::Fd::Reset(int fd) {
 
 LoopbackHttpServer::LoopbackHttpServer(int port, Handler handler) : handler_(std::move(handler)) {
   wake_.Reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (wake_.get() < 0) throw ListenError(port, errno);
-  listener_.Reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (listener_.get() < 0) throw ListenError(port, errno);
-  // Only SO_REUSEADDR: with SO_REUSEPORT another process could share the port and see requests.
-  int yes = 1;
-  setsockopt(listener_.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-      listen(listener_.get(), SOMAXCONN) != 0 ||
-      getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    throw ListenError(port, errno);
+  if (wake_.get() < 0) throw ListenError(AF_INET, port, errno);
+  // Both loopback addresses: a browser may take `localhost` for either, and whoever held the
+  // other one at this port would be sent the request.
+  for (int attempt = 1;; ++attempt) {
+    port_ = port;
+    Fd ipv4(ListenOnLoopback(AF_INET, port_));
+    if (ipv4.get() < 0) throw ListenError(AF_INET, port, errno);
+    Fd ipv6(ListenOnLoopback(AF_INET6, port_));
+    int error = errno;
+    if (ipv6.get() < 0 && !NoIpv6(error)) {
+      if (port == 0 && error == EADDRINUSE && attempt < kFreePortAttempts) continue;
+      throw ListenError(AF_INET6, port_, error);
+    }
+    listeners_.push_back(std::move(ipv4));
+    if (ipv6.get() >= 0) listeners_.push_back(std::move(ipv6));
+    break;
   }
-  port_ = ntohs(address.sin_port);
   thread_ = std::thread([this] { AcceptLoop(); });
 }
 
@@ -213,7 +266,7 @@ void LoopbackHttpServer::Shutdown() {
   while (write(wake_.get(), &one, sizeof one) < 0 && errno == EINTR) {
   }
   thread_.join();
-  listener_.Reset();  // from here on connections are refused
+  listeners_.clear();  // from here on connections are refused
 }
 
 void LoopbackHttpServer::AcceptLoop() {
@@ -229,19 +282,17 @@ void LoopbackHttpServer::AcceptLoop() {
       return true;
     });
   };
-  while (Await(listener_.get(), POLLIN, wake_.get(), std::nullopt) == Ready::kReady) {
-    Fd connection(accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+  // Takes a connection waiting on `listener`, if one is, and serves it; false once woken.
+  auto accept_from = [&](int listener) {
+    Fd connection(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (connection.get() < 0) {
-      if (Transient(errno) || errno == ECONNABORTED) continue;
+      if (Transient(errno) || errno == ECONNABORTED) return true;
       // Out of descriptors, say: the listener stays ready, so pause rather than spin.
-      if (Await(wake_.get(), POLLIN, -1, Clock::now() + std::chrono::milliseconds(100)) ==
-          Ready::kReady) {
-        break;
-      }
-      continue;
+      return Await(wake_.get(), POLLIN, -1, Clock::now() + std::chrono::milliseconds(100)) !=
+             Ready::kReady;
     }
     reap();
-    if (connections.size() >= kMaxConnections) continue;
+    if (connections.size() >= kMaxConnections) return true;
     Connection& slot = connections.emplace_back();
     try {
       slot.thread = std::thread([this, &slot, connection = std::move(connection)] {
@@ -251,6 +302,12 @@ void LoopbackHttpServer::AcceptLoop() {
     } catch (const std::system_error&) {
       connections.pop_back();  // no thread to be had: the connection closes unanswered
     }
+    return true;
+  };
+  std::vector<int> listening;
+  for (const Fd& listener : listeners_) listening.push_back(listener.get());
+  while (Await(listening, POLLIN, wake_.get(), std::nullopt) == Ready::kReady &&
+         std::all_of(listening.begin(), listening.end(), accept_from)) {
   }
   for (Connection& connection : connections) connection.thread.join();
 }

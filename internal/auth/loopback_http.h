@@ -1,5 +1,6 @@
-// A minimal HTTP/1.1 server on 127.0.0.1 for the few loopback pages the tool serves: one request
-// per connection, answered by a handler, then closed. Request bodies are read and dropped.
+// A minimal HTTP/1.1 server on the loopback interface (127.0.0.1, and [::1] where the machine has
+// IPv6) for the few loopback pages the tool serves: one request per connection, answered by a
+// handler, then closed. Request bodies are read and dropped.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace orvo::auth {
 
@@ -31,10 +33,11 @@ class LoopbackHttpServer {
  public:
   using Handler = std::function<HttpResponse(const HttpRequest&)>;
 
-  // Listens on 127.0.0.1:`port` (0: a free port) and answers each connection in a thread of its
-  // own with `handler`, which may run in several threads at once; a HEAD request gets the
-  // answer without its body. Throws orvo::Error when it cannot listen ("listen tcp
-  // 127.0.0.1:15676: Address already in use").
+  // Listens on 127.0.0.1:`port` and, where the machine has IPv6, on [::1] at the same port (0: a
+  // port free on both) and answers each connection in a thread of its own with `handler`, which
+  // may run in several threads at once; a HEAD request gets the answer without its body. Throws
+  // orvo::Error naming the address when it cannot listen on one of them ("listen tcp
+  // [::1]:15676: Address already in use"), holding neither then.
   LoopbackHttpServer(int port, Handler handler);
   // Shuts down.
   ~LoopbackHttpServer();
@@ -69,7 +72,7 @@ class LoopbackHttpServer {
   HttpResponse Answer(const HttpRequest& request);
 
   Handler handler_;
-  Fd listener_;
+  std::vector<Fd> listeners_;
   Fd wake_;  // an eventfd: once written, readable for good, so every poll sees it
   int port_ = 0;
   std::thread thread_;

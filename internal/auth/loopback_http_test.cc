@@ -63,9 +63,10 @@ class LoopbackHttpTest : public ::testing::Test {
           return HttpResponse{.status = 200, .content_type = "text/test", .body = "hello"};
         }) {}
 
-  // Sends `chunks` one by one on a fresh connection and returns all of the answer.
-  std::string Exchange(const std::vector<std::string>& chunks) {
-    RawClient client(server_.port());
+  // Sends `chunks` one by one on a fresh connection to the loopback address of `family` and
+  // returns all of the answer.
+  std::string Exchange(const std::vector<std::string>& chunks, int family = AF_INET) {
+    testing_support::RawClient client(server_.port(), family);
     EXPECT_TRUE(client.connected());
     for (size_t i = 0; i < chunks.size(); ++i) {
       // Apart, so the server meets them in separate reads.
@@ -147,9 +148,21 @@ TEST_F(LoopbackHttpTest, Exchanges) {
   }
 }
 
+TEST_F(LoopbackHttpTest, ServesBothLoopbackAddressesOnOnePort) {
+  if (!testing_support::HasIpv6Loopback()) GTEST_SKIP() << "this machine has no IPv6 loopback address";
+  EXPECT_EQ(Exchange({"GET /v6 HTTP/1.1\r\n\r\n"}, AF_INET6), kHello);
+  EXPECT_EQ(Exchange({"GET /v4 HTTP/1.1\r\n\r\n"}, AF_INET), kHello);
+  std::vector<HttpRequest> seen = Seen();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].target, "/v6");
+  EXPECT_EQ(seen[1].target, "/v4");
+  server_.Shutdown();
+  EXPECT_FALSE(testing_support::RawClient(server_.port(), AF_INET6).connected()) << "both stop listening";
+}
+
 TEST_F(LoopbackHttpTest, ClientThatClosesEarlyGetsNothingAndTheServerGoesOn) {
   {
-    RawClient half(server_.port());
+    testing_support::RawClient half(server_.port());
     ASSERT_TRUE(half.Send("GET / HT"));
   }
   EXPECT_EQ(Exchange({"GET / HTTP/1.1\r\n\r\n"}), kHello);
@@ -157,7 +170,7 @@ TEST_F(LoopbackHttpTest, ClientThatClosesEarlyGetsNothingAndTheServerGoesOn) {
 }
 
 TEST_F(LoopbackHttpTest, BodySentAfterTheAnswerIsNotMetWithAReset) {
-  RawClient client(server_.port());
+  testing_support::RawClient client(server_.port());
   ASSERT_TRUE(client.Send("POST / HTTP/1.1\r\nContent-Length: 200\r\n\r\n"));
   EXPECT_EQ(client.ReadAll(), kHello);
   // A reset would come back after the first part and fail the second.
@@ -167,8 +180,8 @@ TEST_F(LoopbackHttpTest, BodySentAfterTheAnswerIsNotMetWithAReset) {
 }
 
 TEST_F(LoopbackHttpTest, SilentClientsBlockNeitherOthersNorShutdown) {
-  RawClient silent(server_.port());
-  RawClient half(server_.port());
+  testing_support::RawClient silent(server_.port());
+  testing_support::RawClient half(server_.port());
   ASSERT_TRUE(half.Send("GET /never-finished HTTP/1.1\r\n"));
   ASSERT_TRUE(silent.connected() && half.connected());
   EXPECT_EQ(Exchange({"GET / HTTP/1.1\r\n\r\n"}), kHello);
@@ -184,7 +197,7 @@ TEST(LoopbackHttp, ShutdownRightAfterTheHandlerStillDeliversTheAnswer) {
     handled.set_value();
     return HttpResponse{.status = 200, .content_type = "text/test", .body = "hello"};
   });
-  RawClient client(server.port());
+  testing_support::RawClient client(server.port());
   ASSERT_TRUE(client.Send("GET / HTTP/1.1\r\n\r\n"));
   handled.get_future().wait();
   server.Shutdown();
@@ -194,7 +207,7 @@ TEST(LoopbackHttp, ShutdownRightAfterTheHandlerStillDeliversTheAnswer) {
 TEST_F(LoopbackHttpTest, ShutdownRefusesNewConnections) {
   server_.Shutdown();
   server_.Shutdown();
-  EXPECT_FALSE(RawClient(server_.port()).connected());
+  EXPECT_FALSE(testing_support::RawClient(server_.port()).connected());
 }
 
 }  // namespace

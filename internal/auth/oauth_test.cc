@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -15,6 +12,7 @@
 #include "internal/auth/form_post.h"
 #include "internal/auth/pkce.h"
 #include "internal/output/colored_line.h"
+#include "testing/net/raw_client.h"
 #include "testing/oauth/signin_peer.h"
 
 namespace orvo::auth {
@@ -317,26 +315,50 @@ TEST_F(OAuthTest, CancelledWhileWaiting) {
   EXPECT_EQ(FileText(), before);
 }
 
-TEST_F(OAuthTest, CallbackPortTaken) {
-  int holder = socket(AF_INET, SOCK_STREAM, 0);
-  int yes = 1;
-  setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(OAuth::kCallbackPort);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(holder, 1), 0);
-  bool opened = false;
-  auto oauth = Make([&](const std::string&) { opened = true; });
-  try {
-    oauth->ReAuthenticate(std::stop_token());
-    ADD_FAILURE() << "signed in";
-  } catch (const Error& error) {
-    EXPECT_STREQ(error.what(), "listen tcp 127.0.0.1:15676: Address already in use");
+// A browser may take `localhost` for [::1]: the redirect arriving there ends the sign-in too.
+TEST_F(OAuthTest, RedirectArrivingOnIpv6) {
+  if (!testing_support::HasIpv6Loopback()) GTEST_SKIP() << "this machine has no IPv6 loopback address";
+  StartPeer();
+  auto oauth = Make([this](const std::string& url) {
+    httplib::Client domain(peer_->origin());
+    auto answer = domain.Get(url.substr(peer_->origin().size()));
+    ASSERT_TRUE(answer);
+    std::string location = answer->get_header_value("Location");
+    ASSERT_EQ(location.rfind("http://localhost:15676", 0), 0u) << location;
+    testing_support::RawClient browser(OAuth::kCallbackPort, AF_INET6);
+    ASSERT_TRUE(browser.Send("GET /" + location.substr(location.find('?')) +
+                             " HTTP/1.1\r\nHost: localhost:15676\r\n\r\n"));
+    EXPECT_TRUE(browser.ReadAll().starts_with("HTTP/1.1 200 OK\r\n"));
+  });
+  Token token = oauth->ReAuthenticate(std::stop_token());
+  EXPECT_EQ(token.access_token, peer_->Answers().back()["answer"]["access_token"]);
+}
+
+TEST_F(OAuthTest, CallbackPortTakenOnEitherLoopbackAddress) {
+  struct Case {
+    int family;
+    const char* error;
+  };
+  const Case cases[] = {
+      {AF_INET, "listen tcp 127.0.0.1:15676: Address already in use"},
+      {AF_INET6, "listen tcp [::1]:15676: Address already in use"},
+  };
+  for (const Case& c : cases) {
+    if (c.family == AF_INET6 && !testing_support::HasIpv6Loopback()) {
+      GTEST_SKIP() << "this machine has no IPv6 loopback address";
+    }
+    testing_support::PortHolder holder(c.family, OAuth::kCallbackPort);
+    ASSERT_TRUE(holder.listening()) << c.error;
+    bool opened = false;
+    auto oauth = Make([&](const std::string&) { opened = true; });
+    try {
+      oauth->ReAuthenticate(std::stop_token());
+      ADD_FAILURE() << "signed in";
+    } catch (const Error& error) {
+      EXPECT_STREQ(error.what(), c.error);
+    }
+    EXPECT_FALSE(opened) << "the browser is not sent to another server";
   }
-  close(holder);
-  EXPECT_FALSE(opened) << "the browser is not sent to another server";
 }
 
 TEST_F(OAuthTest, BrowserThatCannotStartLeavesThePrintedUrl) {

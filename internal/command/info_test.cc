@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "testing/e2e/orvo_test.h"
 
 namespace orvo::command {
@@ -24,6 +26,14 @@ bool IsDurationText(const std::string& text) {
   if (digits == 0 || digits == std::string::npos) return false;
   std::string unit = text.substr(digits);
   return unit == "ns" || unit == "\xc2\xb5s" || unit == "ms" || unit == "s";
+}
+
+// gRPC's own tracing of `traces`: "http" dumps every call's metadata, bearer token included;
+// "all" also the bytes on the wire before encryption.
+Env WithGrpcTracing(Env env, const std::string& traces = "http") {
+  env["GRPC_TRACE"] = traces;
+  env["GRPC_VERBOSITY"] = "debug";
+  return env;
 }
 
 class InfoTest : public testing_support::OrvoTest {
@@ -131,6 +141,18 @@ TEST_F(InfoTest, DebugRecordsShowNoSecret) {
   EXPECT_EQ(r.out.find("DBG"), std::string::npos) << "records go to standard error only";
 }
 
+// Traced gRPC lines go through the logger of -v, down to the connections' teardown at exit.
+TEST_F(InfoTest, TracedVerboseRunExitsCleanlyAndMasksTheToken) {
+  // The teardown races gRPC's threads: not every run shows it.
+  for (const char* traces : {"http", "all", "http"}) {
+    Result r = Orvo({"info", "-v"}, WithGrpcTracing(ClientCredentials(), traces));
+    ExpectHealthy(r, "Connecting to controlplane");
+    EXPECT_NE(r.err.find("authorization: Bearer [redacted]"), std::string::npos) << traces;
+    EXPECT_EQ(r.err.find(IssuedToken()), std::string::npos) << traces;
+    EXPECT_EQ(r.err.find("s3cret-value"), std::string::npos) << traces;
+  }
+}
+
 TEST_F(InfoTest, EmptyTokenUrlTakesTheSignInDomainsEndpoint) {
   Env env = ClientCredentials();
   env.erase("ORVO_TOKEN_URL");
@@ -155,6 +177,20 @@ TEST_F(InfoErrorTest, ServiceErrorIsTheCommandsError) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Connecting to controlplane\n" + kRule);
   EXPECT_EQ(r.err, "Error: rpc error: code = Unavailable desc = maintenance\n");
+}
+
+TEST_F(InfoErrorTest, TracedVerboseRunKeepsTheCommandsExitStatus) {
+  Result r = Orvo({"info", "-v"}, WithGrpcTracing(ClientCredentials()));
+  EXPECT_EQ(r.status, 1) << r.err;
+  // One error line, though not the last: gRPC's threads may still log as the process exits.
+  std::vector<std::string> errors;
+  std::stringstream lines(r.err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("Error: ")) errors.push_back(line);
+  }
+  EXPECT_EQ(errors,
+            std::vector<std::string>{"Error: rpc error: code = Unavailable desc = maintenance"});
+  EXPECT_EQ(r.err.find(IssuedToken()), std::string::npos);
 }
 
 }  // namespace

@@ -116,6 +116,11 @@ std::unique_ptr<cli::Command> NewRootCommand() {
 void Execute(cli::Command& root, const std::vector<std::string>& args, std::ostream& out,
              std::ostream& err) {
   static Config config;
+  // However the command ended, its connections close now: left to the registry's static
+  // destruction, gRPC would tear them down while the statics it uses are going.
+  struct CloseConnections {
+    ~CloseConnections() { config.CloseConnections(); }
+  } close_connections;
   std::map<std::string, std::any> values;
   config.Inject(values);
   root.Execute(args, out, err, values);

@@ -15,8 +15,9 @@ namespace orvo::command {
 std::unique_ptr<cli::Command> NewRootCommand();
 
 // Runs the command line `args` (without the program name) on `root` with a fresh Config in the
-// context; throws the error of the command that ran. `root` must live for the process, since
-// the registry's flag bindings refer to it.
+// context; throws the error of the command that ran. The connections the command made are closed
+// before it returns. `root` must live for the process, since the registry's flag bindings refer
+// to it.
 void Execute(cli::Command& root, const std::vector<std::string>& args, std::ostream& out,
              std::ostream& err);
 

@@ -16,6 +16,7 @@ namespace {
 
 using Channel = std::shared_ptr<::grpc::Channel>;
 
+constexpr const char* kConnectionKeyPrefix = "grpc.conn.";
 constexpr const char* kControlplaneKey = "grpc.conn.controlplane";
 constexpr const char* kOutpostKeyPrefix = "grpc.conn.outpost.";
 
@@ -141,6 +142,11 @@ std::shared_ptr<::grpc::Channel> Config::Outpost(const std::string& outpost_id) 
   Channel channel = DialWithSignIn(*this, endpoint, /*keepalive=*/false);
   registry_.Set(key, channel);
   return channel;
+}
+
+void Config::CloseConnections() {
+  std::lock_guard lock(connections_mutex_);
+  registry_.UnsetPrefix(kConnectionKeyPrefix);
 }
 
 std::shared_ptr<Config> ConfigFrom(const std::map<std::string, std::any>& values) {

@@ -1,7 +1,7 @@
 // The per-process command context object: the sign-in and the source of every connection.
 // Handlers find it in their command's context under the key "config". A zero Config is ready for
 // use. Connections are cached in its registry under "grpc.conn.controlplane" and
-// "grpc.conn.outpost.<id>", so every Config on one registry shares them; they are never closed.
+// "grpc.conn.outpost.<id>", so every Config on one registry shares them until CloseConnections.
 // One Config serves every task a handler starts: its methods are safe to call concurrently.
 #pragma once
 
@@ -48,6 +48,11 @@ class Config {
   // dialling and storing happen under one mutex for all outposts. Throws as Controlplane, and
   // refuses an identifier that is no DNS label where it would become part of a host name.
   std::shared_ptr<::grpc::Channel> Outpost(const std::string& outpost_id);
+
+  // Drops every cached connection of the registry, so each closes now unless a caller still holds
+  // it; the next request dials anew. The root calls it once the command ran, before the
+  // process's statics go.
+  void CloseConnections();
 
  private:
   Registry& registry_;

@@ -161,6 +161,18 @@ TEST_F(ConfigTest, ConcurrentOutpostRequestsDialOnce) {
   EXPECT_EQ(Records("connecting to outpost").size(), 1u);
 }
 
+TEST_F(ConfigTest, ClosedConnectionsAreGoneAndDialledAnew) {
+  std::weak_ptr<::grpc::Channel> controlplane = config_.Controlplane();
+  std::weak_ptr<::grpc::Channel> outpost = config_.Outpost("op1");
+  registry_.Set("token-url", std::string("http://127.0.0.1:3/token"));
+  config_.CloseConnections();
+  EXPECT_TRUE(controlplane.expired());
+  EXPECT_TRUE(outpost.expired());
+  EXPECT_EQ(registry_.GetString("token-url"), "http://127.0.0.1:3/token") << "other values stay";
+  EXPECT_TRUE(config_.Controlplane());
+  EXPECT_EQ(Records("connecting to controlplane").size(), 2u);
+}
+
 // Tasks of one handler share its Config: the control plane and the sign-in are made once.
 TEST_F(ConfigTest, ConcurrentFirstCallsShareOneControlplaneAndSignIn) {
   std::vector<std::shared_ptr<::grpc::Channel>> channels(16);

@@ -82,8 +82,11 @@ std::string ValueText(const Value& value) {
   return std::visit(Visitor{}, value);
 }
 
+// Never destroyed: gRPC's threads may still write a line while the process exits, after every
+// static of ours would be gone.
 std::unique_ptr<Logger>& DefaultSlot() {
-  static std::unique_ptr<Logger> logger = std::make_unique<Logger>(std::cerr, Level::kWarn);
+  static auto& logger =
+      *new std::unique_ptr<Logger>(std::make_unique<Logger>(std::cerr, Level::kWarn));
   return logger;
 }
 

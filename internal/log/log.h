@@ -56,7 +56,8 @@ class Logger {
 std::string FormatRecord(std::chrono::system_clock::time_point time, Level level,
                          std::string_view message, std::initializer_list<Attr> attrs);
 
-// Installs the process-wide logger (Warn on standard error until this is called).
+// Installs the process-wide logger (Warn on standard error until this is called). It is never
+// destroyed, so threads may log while the process exits; `out` must last as long as it is used.
 void Install(Level min, std::ostream& out);
 Logger& Default();
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "testing/e2e/orvo_test.h"
+#include "testing/net/raw_client.h"
 
 namespace orvo::command::authcmd {
 namespace {
@@ -153,6 +154,22 @@ TEST_F(AuthCommandTest, DeclinedSignInFails) {
             "Error: authenticating: authorization failed: access_denied: The user declined the "
             "sign-in\n");
   EXPECT_EQ(login.out.find("Authentication successful."), std::string::npos);
+  EXPECT_EQ(FileText(), kDefaults);
+}
+
+// Someone else on [::1] at the callback port would be sent the redirect of a browser that takes
+// `localhost` for it.
+TEST_F(AuthCommandTest, LoginFailsAtOnceWhenTheCallbackPortIsTakenOnIpv6) {
+  if (!testing_support::HasIpv6Loopback()) {
+    GTEST_SKIP() << "this machine has no IPv6 loopback address";
+  }
+  StartPeer();
+  testing_support::PortHolder holder(AF_INET6, 15676);
+  ASSERT_TRUE(holder.listening());
+  Result login = Orvo({"auth", "login"});
+  EXPECT_EQ(login.status, 1);
+  EXPECT_EQ(login.err, "Error: authenticating: listen tcp [::1]:15676: Address already in use\n");
+  EXPECT_TRUE(Visits().empty()) << "no browser";
   EXPECT_EQ(FileText(), kDefaults);
 }
 
