@@ -1,6 +1,7 @@
 // self-update on a copy of a binary in a temporary directory, against testing/fakeaws.
 #include "internal/command/self_update.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,11 +12,14 @@
 #include "internal/aws/encoding.h"
 #include "internal/error.h"
 #include "testing/fakeaws/fakeaws.h"
+#include "testing/matchers/error_text.h"
 #include "testing/process/files.h"
 #include "testing/process/run.h"
 
 namespace orvo::command {
 namespace {
+
+using ::orvo::testing_support::ThrowsErrorText;
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -137,16 +141,15 @@ TEST(SelfUpdate, NeverFollowsAPlantedNewFile) {
 
 TEST(SelfUpdate, ConfigurationFailureIsWrapped) {
   std::ostringstream out, err;
-  try {
-    SelfUpdate(out, err,
-               {[] { return std::optional<fs::path>(); },
-                [](std::ostream&) -> std::shared_ptr<const aws::Config> {
-                  throw Error("new oauth: read config: broken");
-                }});
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "retrieving aws config: new oauth: read config: broken");
-  }
+  EXPECT_THAT(
+      [&] {
+        SelfUpdate(out, err,
+                   {[] { return std::optional<fs::path>(); },
+                    [](std::ostream&) -> std::shared_ptr<const aws::Config> {
+                      throw Error("new oauth: read config: broken");
+                    }});
+      },
+      ThrowsErrorText("retrieving aws config: new oauth: read config: broken"));
 }
 
 TEST(SelfUpdate, TakesNoArguments) {
