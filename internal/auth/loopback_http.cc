@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <list>
 #include <optional>
@@ -151,8 +150,8 @@ bool IsTokenChar(unsigned char c) {
 // clients that do not encode them.
 bool IsTargetChar(unsigned char c) { return c > 0x20 && c != 0x7f; }
 
-Error ListenError(int port, int error) {
-  return Error("listen tcp 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(error));
+ErrnoError ListenError(int port, int error) {
+  return ErrnoError("listen tcp 127.0.0.1:" + std::to_string(port), error);
 }
 
 }  // namespace
@@ -177,15 +176,10 @@ std::optional<HttpRequest> ParseRequestLine(std::string_view head) {
   return HttpRequest{.method = std::string(method), .target = std::string(target)};
 }
 
-void LoopbackHttpServer::Fd::Reset(int fd) {
-  if (fd_ >= 0) close(fd_);
-  fd_ = fd;
-}
-
 LoopbackHttpServer::LoopbackHttpServer(int port, Handler handler) : handler_(std::move(handler)) {
-  wake_.Reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  wake_.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (wake_.get() < 0) throw ListenError(port, errno);
-  listener_.Reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  listener_.reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (listener_.get() < 0) throw ListenError(port, errno);
   // Only SO_REUSEADDR: with SO_REUSEPORT another process could share the port and see requests.
   int yes = 1;
@@ -213,7 +207,7 @@ void LoopbackHttpServer::Shutdown() {
   while (write(wake_.get(), &one, sizeof one) < 0 && errno == EINTR) {
   }
   thread_.join();
-  listener_.Reset();  // from here on connections are refused
+  listener_.reset();  // from here on connections are refused
 }
 
 void LoopbackHttpServer::AcceptLoop() {
@@ -230,7 +224,7 @@ void LoopbackHttpServer::AcceptLoop() {
     });
   };
   while (Await(listener_.get(), POLLIN, wake_.get(), std::nullopt) == Ready::kReady) {
-    Fd connection(accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    UniqueFd connection(accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (connection.get() < 0) {
       if (Transient(errno) || errno == ECONNABORTED) continue;
       // Out of descriptors, say: the listener stays ready, so pause rather than spin.

@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include "internal/unique_fd.h"
+
 namespace orvo::auth {
 
 struct HttpRequest {
@@ -49,28 +51,13 @@ class LoopbackHttpServer {
   void Shutdown();
 
  private:
-  // A descriptor, closed when this goes.
-  class Fd {
-   public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&&) = delete;
-    ~Fd() { Reset(); }
-    int get() const { return fd_; }
-    // Closes the descriptor held and holds `fd` instead.
-    void Reset(int fd = -1);
-
-   private:
-    int fd_;
-  };
-
   void AcceptLoop();
   void Serve(int connection);
   HttpResponse Answer(const HttpRequest& request);
 
   Handler handler_;
-  Fd listener_;
-  Fd wake_;  // an eventfd: once written, readable for good, so every poll sees it
+  UniqueFd listener_;
+  UniqueFd wake_;  // an eventfd: once written, readable for good, so every poll sees it
   int port_ = 0;
   std::thread thread_;
   std::mutex shutdown_mutex_;

@@ -55,16 +55,14 @@ std::string KeySetUrl(const std::string& issuer) {
 
 nlohmann::json FetchKeySet(const std::string& issuer, std::stop_token stop,
                            const HttpsOptions& options) {
-  try {
+  return Step("fetching jwk set", [&] {
     nlohmann::json set =
         nlohmann::json::parse(HttpsGet(KeySetUrl(issuer), stop, options), nullptr, false);
     if (!set.is_object() || !set.contains("keys") || !set["keys"].is_array()) {
       throw Error("the answer is not a JSON Web Key set");
     }
     return set;
-  } catch (const std::exception&) {
-    RethrowWrapped("fetching jwk set");
-  }
+  });
 }
 
 PublicKey FindKey(const nlohmann::json& key_set, const std::string& kid) {

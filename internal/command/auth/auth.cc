@@ -12,12 +12,8 @@ namespace {
 
 void Login(cli::Context& ctx) {
   auto sign_in = ConfigFrom(ctx.values)->GetAuthClient();
-  try {
-    // The root context never ends: the flow waits for the browser or an interrupt.
-    sign_in->ReAuthenticate(std::stop_token());
-  } catch (const std::exception&) {
-    RethrowWrapped("authenticating");
-  }
+  // The root context never ends: the flow waits for the browser or an interrupt.
+  Step("authenticating", [&] { sign_in->ReAuthenticate(std::stop_token()); });
 }
 
 // Removes a state file that cannot be read, so a broken file never locks the user out.
@@ -39,11 +35,7 @@ void Logout(cli::Context& ctx) {
     ClearUnreadable(*unreadable);
     return;
   }
-  try {
-    sign_in->Clear();
-  } catch (const std::exception&) {
-    RethrowWrapped("clearing authentication");
-  }
+  Step("clearing authentication", [&] { sign_in->Clear(); });
 }
 
 void Status(cli::Context& ctx) {
