@@ -8,8 +8,10 @@
 #include <memory>
 
 #include "internal/atomic_file.h"
-#include "internal/aws/encoding.h"
 #include "internal/aws/s3.h"
+#include "internal/encoding/base64.h"
+#include "internal/encoding/hex.h"
+#include "internal/encoding/sha256.h"
 #include "internal/error.h"
 #include "internal/identity/cloud_identity.h"
 #include "internal/log/log.h"
@@ -49,7 +51,9 @@ std::optional<fs::path> RunningExecutable() {
   return fs::path(text);
 }
 
-std::string Checksum(std::string_view content) { return aws::Base64Encode(aws::Sha256(content)); }
+std::string Checksum(std::string_view content) {
+  return encoding::Base64Encode(encoding::Sha256(content));
+}
 
 // Empty when the file cannot be opened; throws when reading an opened file fails. Read in
 // pieces: the executable can be large.
@@ -74,7 +78,7 @@ std::string FileChecksum(const std::optional<fs::path>& executable) {
   if (!ok || EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1) {
     throw Error("checksum: sha256 of " + executable->string() + " failed");
   }
-  return aws::Base64Encode(std::string_view(reinterpret_cast<char*>(digest), size));
+  return encoding::Base64Encode(std::string_view(reinterpret_cast<char*>(digest), size));
 }
 
 void CheckWritten(const fs::path& path, const std::string& expected) {
@@ -104,11 +108,11 @@ void ReplaceExecutable(const fs::path& executable, std::string_view content,
 }
 
 std::string WrongChecksum(const std::string& published, std::string_view content) {
-  std::optional<std::string> expected = aws::Base64Decode(published);
+  std::optional<std::string> expected = encoding::Base64Decode(published);
   std::string expected_text =
-      expected ? aws::HexEncode(*expected) : "(not valid Base64: " + published + ")";
+      expected ? encoding::HexEncode(*expected) : "(not valid Base64: " + published + ")";
   return "Updated file has wrong checksum. Expected: " + expected_text +
-         ", got: " + aws::HexEncode(aws::Sha256(content));
+         ", got: " + encoding::HexEncode(encoding::Sha256(content));
 }
 
 }  // namespace

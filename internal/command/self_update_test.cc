@@ -9,7 +9,9 @@
 #include <optional>
 #include <sstream>
 
-#include "internal/aws/encoding.h"
+#include "internal/encoding/base64.h"
+#include "internal/encoding/hex.h"
+#include "internal/encoding/sha256.h"
 #include "internal/error.h"
 #include "testing/fakeaws/fakeaws.h"
 #include "testing/matchers/error_text.h"
@@ -24,7 +26,9 @@ using ::orvo::testing_support::ThrowsErrorText;
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string Checksum(const std::string& content) { return aws::Base64Encode(aws::Sha256(content)); }
+std::string Checksum(const std::string& content) {
+  return encoding::Base64Encode(encoding::Sha256(content));
+}
 
 const std::string kOld = testing_support::ReadFile("/usr/bin/true");
 const std::string kNew = testing_support::ReadFile("/usr/bin/false");
@@ -42,14 +46,15 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 json Object(const std::string& content, std::optional<json> checksum = std::nullopt) {
-  json object = {{"content_base64", aws::Base64Encode(content)}};
+  json object = {{"content_base64", encoding::Base64Encode(content)}};
   if (checksum) object["checksum_sha256"] = *checksum;
   return object;
 }
 
 std::string WrongChecksumError() {
   return "apply update: Updated file has wrong checksum. Expected: " +
-         aws::HexEncode(aws::Sha256("other")) + ", got: " + aws::HexEncode(aws::Sha256(kNew));
+         encoding::HexEncode(encoding::Sha256("other")) +
+         ", got: " + encoding::HexEncode(encoding::Sha256(kNew));
 }
 
 class SelfUpdateTest : public ::testing::TestWithParam<Case> {

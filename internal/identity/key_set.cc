@@ -4,6 +4,7 @@
 #include <openssl/core_names.h>
 #include <openssl/param_build.h>
 
+#include "internal/encoding/base64.h"
 #include "internal/error.h"
 #include "internal/identity/jwt.h"
 
@@ -15,7 +16,7 @@ using BigNum = std::unique_ptr<BIGNUM, decltype(&BN_free)>;
 BigNum ReadNumber(const nlohmann::json& key, const char* name) {
   auto it = key.find(name);
   std::optional<std::string> bytes;
-  if (it != key.end() && it->is_string()) bytes = Base64UrlDecode(it->get<std::string>());
+  if (it != key.end() && it->is_string()) bytes = encoding::Base64UrlDecode(it->get<std::string>());
   if (!bytes || bytes->empty()) {
     throw Error(std::string("invalid RSA key: cannot read \"") + name + "\"");
   }
