@@ -1,6 +1,11 @@
 #include "internal/error.h"
 
+#include <cstring>
+
 namespace orvo {
+
+ErrnoError::ErrnoError(const std::string& what, int err)
+    : Error(what + ": " + std::strerror(err)), code_(err) {}
 
 Error Wrap(std::string_view step, const std::exception& cause, std::exception_ptr cause_ptr) {
   return Error(std::string(step) + ": " + cause.what(), std::move(cause_ptr));

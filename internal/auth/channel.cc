@@ -20,7 +20,7 @@
 
 #include "internal/auth/credential_mask.h"
 #include "internal/auth/first_call.h"
-#include "internal/auth/quote.h"
+#include "internal/encoding/quote.h"
 #include "internal/error.h"
 #include "internal/log/log.h"
 
@@ -110,7 +110,7 @@ std::shared_ptr<::grpc::CallCredentials> BearerCredentials(std::shared_ptr<Token
 std::shared_ptr<::grpc::Channel> Dial(const DialOptions& options) {
   bool printable = !options.target.empty();
   for (unsigned char c : options.target) printable = printable && c > 0x20 && c < 0x7f;
-  if (!printable) throw Error("invalid endpoint " + Quote(options.target));
+  if (!printable) throw Error("invalid endpoint " + encoding::Quote(options.target));
 
   static std::once_flag once;
   std::call_once(once, [] { gpr_set_log_function(LogThroughOurLogger); });

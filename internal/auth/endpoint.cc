@@ -8,7 +8,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "internal/auth/quote.h"
+#include "internal/encoding/quote.h"
 #include "internal/error.h"
 #include "internal/registry.h"
 
@@ -43,7 +43,7 @@ std::string TableTarget(const ControlplaneHosts& hosts, const std::string& env,
     throw Error("no endpoint for environment: " + env);
   }
   if (outpost_id && !IsDnsLabel(*outpost_id)) {
-    throw Error("invalid outpost id " + Quote(*outpost_id) + ": not a DNS label");
+    throw Error("invalid outpost id " + encoding::Quote(*outpost_id) + ": not a DNS label");
   }
   if (env == "local") {
     return (outpost_id ? LocalOutpostHost(hosts.local, *outpost_id) : hosts.local) + kLocalPort;

@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <list>
 #include <optional>
@@ -168,9 +167,8 @@ bool IsTargetChar(unsigned char c) { return c > 0x20 && c != 0x7f; }
 // The loopback address of `family` as the errors name it.
 std::string AddressName(int family) { return family == AF_INET6 ? "[::1]" : "127.0.0.1"; }
 
-Error ListenError(int family, int port, int error) {
-  return Error("listen tcp " + AddressName(family) + ":" + std::to_string(port) + ": " +
-               std::strerror(error));
+ErrnoError ListenError(int family, int port, int error) {
+  return ErrnoError("listen tcp " + AddressName(family) + ":" + std::to_string(port), error);
 }
 
 // Whether a failure to listen on [::1] means the machine has no IPv6 loopback, so no one else
@@ -230,21 +228,16 @@ std::optional<HttpRequest> ParseRequestLine(std::string_view head) {
   return HttpRequest{.method = std::string(method), .target = std::string(target)};
 }
 
-void LoopbackHttpServer::Fd::Reset(int fd) {
-  if (fd_ >= 0) close(fd_);
-  fd_ = fd;
-}
-
 LoopbackHttpServer::LoopbackHttpServer(int port, Handler handler) : handler_(std::move(handler)) {
-  wake_.Reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  wake_.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (wake_.get() < 0) throw ListenError(AF_INET, port, errno);
   // Both loopback addresses: a browser may take `localhost` for either, and whoever held the
   // other one at this port would be sent the request.
   for (int attempt = 1;; ++attempt) {
     port_ = port;
-    Fd ipv4(ListenOnLoopback(AF_INET, port_));
+    UniqueFd ipv4(ListenOnLoopback(AF_INET, port_));
     if (ipv4.get() < 0) throw ListenError(AF_INET, port, errno);
-    Fd ipv6(ListenOnLoopback(AF_INET6, port_));
+    UniqueFd ipv6(ListenOnLoopback(AF_INET6, port_));
     int error = errno;
     if (ipv6.get() < 0 && !NoIpv6(error)) {
       if (port == 0 && error == EADDRINUSE && attempt < kFreePortAttempts) continue;
@@ -284,7 +277,7 @@ void LoopbackHttpServer::AcceptLoop() {
   };
   // Takes a connection waiting on `listener`, if one is, and serves it; false once woken.
   auto accept_from = [&](int listener) {
-    Fd connection(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    UniqueFd connection(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (connection.get() < 0) {
       if (Transient(errno) || errno == ECONNABORTED) return true;
       // Out of descriptors, say: the listener stays ready, so pause rather than spin.
@@ -305,7 +298,7 @@ void LoopbackHttpServer::AcceptLoop() {
     return true;
   };
   std::vector<int> listening;
-  for (const Fd& listener : listeners_) listening.push_back(listener.get());
+  for (const UniqueFd& listener : listeners_) listening.push_back(listener.get());
   while (Await(listening, POLLIN, wake_.get(), std::nullopt) == Ready::kReady &&
          std::all_of(listening.begin(), listening.end(), accept_from)) {
   }

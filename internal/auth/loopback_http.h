@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "internal/unique_fd.h"
+
 namespace orvo::auth {
 
 struct HttpRequest {
@@ -52,28 +54,13 @@ class LoopbackHttpServer {
   void Shutdown();
 
  private:
-  // A descriptor, closed when this goes.
-  class Fd {
-   public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&&) = delete;
-    ~Fd() { Reset(); }
-    int get() const { return fd_; }
-    // Closes the descriptor held and holds `fd` instead.
-    void Reset(int fd = -1);
-
-   private:
-    int fd_;
-  };
-
   void AcceptLoop();
   void Serve(int connection);
   HttpResponse Answer(const HttpRequest& request);
 
   Handler handler_;
-  std::vector<Fd> listeners_;
-  Fd wake_;  // an eventfd: once written, readable for good, so every poll sees it
+  std::vector<UniqueFd> listeners_;
+  UniqueFd wake_;  // an eventfd: once written, readable for good, so every poll sees it
   int port_ = 0;
   std::thread thread_;
   std::mutex shutdown_mutex_;

@@ -1,8 +1,6 @@
 #include "internal/auth/oauth.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "internal/auth/browser.h"
 #include "internal/auth/callback_server.h"
@@ -32,11 +30,7 @@ std::string Printable(const std::string& text) {
 std::shared_ptr<OAuth> OAuth::New(std::ostream& out) {
   Options options;
   options.out = &out;
-  try {
-    options.state_file = StateFilePath(ProcessEnv);
-  } catch (const std::exception&) {
-    RethrowWrapped("xdg state file");
-  }
+  options.state_file = Step("xdg state file", [] { return StateFilePath(ProcessEnv); });
   options.client_id = Registry::Global().Setting("oauth-client-id");
   options.origin = Registry::Global().Setting("signin-origin");
   return std::make_shared<OAuth>(std::move(options));
@@ -51,28 +45,17 @@ OAuth::OAuth(Options options)
       clock_(options.clock),
       open_browser_(options.open_browser ? options.open_browser : OpenBrowser) {
   store_->path = options.state_file;
-  std::error_code error;
-  bool exists = std::filesystem::exists(store_->path, error);
-  if (error) {
-    try {
-      throw StateFileError(store_->path, "cannot examine: " + error.message());
-    } catch (const std::exception&) {
-      RethrowWrapped("read config");
-    }
-  }
+  const bool exists = Step("read config", [this] {
+    std::error_code error;
+    const bool found = std::filesystem::exists(store_->path, error);
+    if (error) throw StateFileError(store_->path, "cannot examine: " + error.message());
+    return found;
+  });
   if (!exists) {
-    try {
-      WriteStateFile(store_->path, store_->values);
-    } catch (const std::exception&) {
-      RethrowWrapped("create empty config");
-    }
+    Step("create empty config", [this] { WriteStateFile(store_->path, store_->values); });
     return;
   }
-  try {
-    store_->values = ReadStateFile(store_->path);
-  } catch (const std::exception&) {
-    RethrowWrapped("read config");
-  }
+  store_->values = Step("read config", [this] { return ReadStateFile(store_->path); });
 }
 
 StoredToken OAuth::Stored() const {
@@ -132,20 +115,12 @@ Token OAuth::ReAuthenticate(std::stop_token stop) {
     case CallbackServer::Outcome::Kind::kCode:
       break;
   }
-  Token token;
-  try {
-    token = endpoint_.Exchange(outcome.code, kRedirectUri, pkce.verifier);
-  } catch (const std::exception&) {
-    server.Shutdown();
-    RethrowWrapped("authentication failed");
-  }
+  // A failure unwinds past the server, which shuts it down.
+  Token token = Step("authentication failed",
+                     [&] { return endpoint_.Exchange(outcome.code, kRedirectUri, pkce.verifier); });
   output::ColoredLine(out_, output::kGreen, "Authentication successful.");
   out_.flush();
-  try {
-    WriteTokenToConfig(token);
-  } catch (const std::exception&) {
-    RethrowWrapped("write token to config");
-  }
+  Step("write token to config", [&] { WriteTokenToConfig(token); });
   return token;
 }
 
@@ -186,11 +161,8 @@ std::shared_ptr<auth::TokenSource> OAuth::TokenSource() {
       out_.flush();
     }
     if (!token || !token->Valid(clock_())) {
-      try {
-        token = ReAuthenticate(std::stop_token());
-      } catch (const std::exception&) {
-        RethrowWrapped("re-authentication failed");
-      }
+      token =
+          Step("re-authentication failed", [this] { return ReAuthenticate(std::stop_token()); });
     }
   }
 

@@ -2,6 +2,7 @@
 // real port, 15676, so these tests hold a CTest resource lock.
 #include "internal/auth/oauth.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -12,11 +13,14 @@
 #include "internal/auth/form_post.h"
 #include "internal/auth/pkce.h"
 #include "internal/output/colored_line.h"
+#include "testing/matchers/error_text.h"
 #include "testing/net/raw_client.h"
 #include "testing/oauth/signin_peer.h"
 
 namespace orvo::auth {
 namespace {
+
+using ::orvo::testing_support::ThrowsErrorText;
 
 namespace fs = std::filesystem;
 using std::chrono::seconds;
@@ -267,13 +271,9 @@ TEST_F(OAuthTest, ErrorRedirectEndsTheSignIn) {
   StartPeer({"--authorize-error", "access_denied"});
   auto oauth = Make();
   std::string before = FileText();
-  try {
-    oauth->ReAuthenticate(std::stop_token());
-    FAIL() << "signed in";
-  } catch (const Error& error) {
-    EXPECT_STREQ(error.what(),
-                 "authorization failed: access_denied: The user declined the sign-in");
-  }
+  EXPECT_THAT(
+      [&] { oauth->ReAuthenticate(std::stop_token()); },
+      ThrowsErrorText("authorization failed: access_denied: The user declined the sign-in"));
   EXPECT_EQ(ReadJsonLines(dir_ / "browser.jsonl").back()["title"], "Authentication Failed");
   EXPECT_EQ(FileText(), before);
   EXPECT_EQ(out_.str().find("Authentication successful."), std::string::npos);
@@ -285,13 +285,10 @@ TEST_F(OAuthTest, EmptyCodeFailsTheExchange) {
     httplib::Client callback("127.0.0.1", OAuth::kCallbackPort);
     callback.Get(("/?code=&state=" + QueryOf(url)["state"]).c_str());
   });
-  try {
-    oauth->ReAuthenticate(std::stop_token());
-    FAIL() << "signed in";
-  } catch (const Error& error) {
-    EXPECT_STREQ(error.what(),
-                 "authentication failed: oauth2: \"invalid_grant\" \"unknown authorization code\"");
-  }
+  EXPECT_THAT(
+      [&] { oauth->ReAuthenticate(std::stop_token()); },
+      ThrowsErrorText(
+          "authentication failed: oauth2: \"invalid_grant\" \"unknown authorization code\""));
 }
 
 TEST_F(OAuthTest, SecondCodeIsDropped) {
@@ -306,12 +303,8 @@ TEST_F(OAuthTest, CancelledWhileWaiting) {
   std::stop_source stop;
   auto oauth = Make([&](const std::string&) { stop.request_stop(); });
   std::string before = FileText();
-  try {
-    oauth->ReAuthenticate(stop.get_token());
-    FAIL() << "signed in";
-  } catch (const Error& error) {
-    EXPECT_STREQ(error.what(), "context canceled");
-  }
+  EXPECT_THAT([&] { oauth->ReAuthenticate(stop.get_token()); },
+              ThrowsErrorText("context canceled"));
   EXPECT_EQ(FileText(), before);
 }
 

@@ -1,22 +1,20 @@
 #include "internal/auth/state_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <yaml-cpp/yaml.h>
 
 #include <cerrno>
-#include <cstring>
 #include <limits>
 
-#include "internal/write_all.h"
+#include "internal/atomic_file.h"
+#include "internal/read_file.h"
 
 namespace orvo::auth {
 namespace {
 
 constexpr const char* kRelativePath = "orvo/auth_v2.yml";
-
-std::string ErrnoText(int error) { return std::strerror(error); }
+// Five short values; anything far larger is not a token state file.
+constexpr size_t kMaxSize = 1 << 20;
 
 // Creates each missing directory of `dir` with mode 0700; existing ones are left as they are.
 void MakeDirectories(const std::filesystem::path& dir) {
@@ -24,7 +22,7 @@ void MakeDirectories(const std::filesystem::path& dir) {
   for (const auto& part : dir) {
     current /= part;
     if (::mkdir(current.c_str(), 0700) == 0 || errno == EEXIST) continue;
-    throw Error("mkdir " + current.string() + ": " + ErrnoText(errno));
+    throw ErrnoError("mkdir " + current.string());
   }
   struct stat info;
   if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
@@ -66,8 +64,12 @@ void StoredToken::SetFrom(const Token& token) {
   refresh_token = token.refresh_token;
 }
 
-StateFileError::StateFileError(std::filesystem::path path, const std::string& cause)
-    : Error(path.string() + ": " + cause), path_(std::move(path)) {}
+StateFileError::StateFileError(std::filesystem::path path, const std::string& problem)
+    : Error(path.string() + ": " + problem), path_(std::move(path)) {}
+
+StateFileError::StateFileError(std::filesystem::path path, const std::exception& cause,
+                               std::exception_ptr cause_ptr)
+    : Error(cause.what(), std::move(cause_ptr)), path_(std::move(path)) {}
 
 std::filesystem::path StateFilePath(const EnvLookup& env) {
   std::filesystem::path base;
@@ -84,22 +86,12 @@ std::filesystem::path StateFilePath(const EnvLookup& env) {
 }
 
 StoredToken ReadStateFile(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw StateFileError(path, "cannot open: " + ErrnoText(errno));
   std::string text;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int error = errno;
-      ::close(fd);
-      throw StateFileError(path, "cannot read: " + ErrnoText(error));
-    }
-    text.append(buffer, static_cast<size_t>(n));
+  try {
+    text = ReadWholeFile(path, kMaxSize);
+  } catch (const std::exception& error) {
+    throw StateFileError(path, error, std::current_exception());
   }
-  ::close(fd);
   YAML::Node root;
   try {
     root = YAML::Load(text);
@@ -129,30 +121,11 @@ void WriteStateFile(const std::filesystem::path& path, const StoredToken& values
   yaml << YAML::EndMap;
   std::string text = std::string(yaml.c_str()) + "\n";
 
-  auto fail = [&](const std::string& cause) {
-    throw Error("write " + path.string() + ": " + cause);
-  };
-  std::string temporary = path.string() + ".tmp-XXXXXX";
-  int fd = ::mkstemp(temporary.data());  // mode 0600
-  if (fd < 0) fail(ErrnoText(errno));
-  auto discard = [&](int error) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    fail(ErrnoText(error));
-  };
-  if (::fchmod(fd, 0600) != 0) discard(errno);
-  if (!WriteAll(fd, text)) discard(errno);
-  if (::fsync(fd) != 0) discard(errno);
-  if (::close(fd) != 0) {
-    int error = errno;
-    ::unlink(temporary.c_str());
-    fail(ErrnoText(error));
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    int error = errno;
-    ::unlink(temporary.c_str());
-    fail(ErrnoText(error));
-  }
+  Step("write " + path.string(), [&] {
+    AtomicFile file(path, {.mode = 0600});
+    file.Write(text);
+    file.Commit();
+  });
 }
 
 }  // namespace orvo::auth

@@ -31,7 +31,11 @@ struct StoredToken {
 // A state file that exists but cannot be read or parsed. The text names the file.
 class StateFileError : public Error {
  public:
-  StateFileError(std::filesystem::path path, const std::string& cause);
+  // "<path>: <problem>".
+  StateFileError(std::filesystem::path path, const std::string& problem);
+  // A file that cannot be read: the text is the cause's, which names the file already.
+  StateFileError(std::filesystem::path path, const std::exception& cause,
+                 std::exception_ptr cause_ptr);
   const std::filesystem::path& path() const { return path_; }
 
  private:
@@ -47,7 +51,7 @@ std::filesystem::path StateFilePath(const EnvLookup& env);
 
 // The file's values; a missing key keeps its default. Throws StateFileError.
 StoredToken ReadStateFile(const std::filesystem::path& path);
-// Writes all five values. Throws orvo::Error ("write <path>: <cause>").
+// Writes all five values, replacing the file whole. Throws orvo::Error ("write <path>: <cause>").
 void WriteStateFile(const std::filesystem::path& path, const StoredToken& values);
 
 }  // namespace orvo::auth

@@ -1,11 +1,13 @@
 #include "internal/auth/state_file.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <map>
 
+#include "testing/matchers/error_text.h"
 #include "testing/oauth/signin_peer.h"
 
 namespace orvo::auth {
@@ -13,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ScratchDir;
+using testing_support::ThrowsErrorText;
 
 EnvLookup FakeEnv(std::map<std::string, std::string> values) {
   return [values](const std::string& name) -> std::optional<std::string> {
@@ -138,21 +141,49 @@ TEST(StateFile, Reading) {
       EXPECT_EQ(values.expiry, c.expiry) << c.text;
       continue;
     }
-    try {
-      ReadStateFile(path);
-      ADD_FAILURE() << c.text << ": no error";
-    } catch (const StateFileError& error) {
-      EXPECT_EQ(error.what(), path.string() + ": " + c.error) << c.text;
-      EXPECT_EQ(error.path(), path);
-    }
+    EXPECT_THAT([&] { ReadStateFile(path); },
+                ThrowsErrorText<StateFileError>(path.string() + ": " + c.error))
+        << c.text;
   }
 }
 
 TEST(StateFile, UnreadableFileNamesIt) {
   ScratchDir dir;
-  fs::create_directory(dir / "auth_v2.yml");
-  EXPECT_THROW(ReadStateFile(dir / "auth_v2.yml"), StateFileError);
-  EXPECT_THROW(ReadStateFile(dir / "missing.yml"), StateFileError);
+  fs::create_directory(dir / "dir.yml");
+  WriteText(dir / "huge.yml", "access_token: " + std::string(1 << 20, 'a') + "\n");
+  struct Case {
+    fs::path path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {dir / "dir.yml", "read " + (dir / "dir.yml").string() + ": Is a directory"},
+      {dir / "missing.yml",
+       "open " + (dir / "missing.yml").string() + ": No such file or directory"},
+      {dir / "huge.yml", "read " + (dir / "huge.yml").string() + ": larger than 1048576 bytes"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ReadStateFile(c.path);
+      ADD_FAILURE() << c.path << ": no error";
+    } catch (const StateFileError& error) {
+      EXPECT_EQ(error.what(), c.error);
+      EXPECT_EQ(error.path(), c.path) << "logout removes the file it names";
+    }
+  }
+}
+
+TEST(StateFile, WriteFailureLeavesTheOldFile) {
+  ScratchDir dir;
+  const fs::path missing = dir / "missing/auth_v2.yml";
+  EXPECT_THAT([&] { WriteStateFile(missing, {}); },
+              ThrowsErrorText("write " + missing.string() + ": create " + missing.string() +
+                              ".tmp-XXXXXX: No such file or directory"));
+  // A directory in the file's place: the rename fails and the temporary file goes.
+  fs::create_directories(dir / "taken/auth_v2.yml/inside");
+  EXPECT_THAT([&] { WriteStateFile(dir / "taken/auth_v2.yml", {}); },
+              ThrowsErrorText(::testing::StartsWith(
+                  "write " + (dir / "taken/auth_v2.yml").string() + ": rename ")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "taken"), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 #include "internal/auth/token_endpoint.h"
 
-#include <openssl/evp.h>
-
 #include <cmath>
 #include <map>
 #include <mutex>
 
-#include "internal/auth/quote.h"
+#include "internal/encoding/base64.h"
+#include "internal/encoding/quote.h"
 #include "internal/error.h"
 
 namespace orvo::auth {
@@ -37,15 +36,6 @@ AuthStyleCache& Styles() {
   return cache;
 }
 
-std::string Base64(const std::string& data) {
-  std::string out(4 * ((data.size() + 2) / 3), '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(data.data()),
-                          static_cast<int>(data.size()));
-  out.resize(n);
-  return out;
-}
-
 std::string StringField(const nlohmann::json& object, const char* key) {
   auto it = object.find(key);
   return it != object.end() && it->is_string() ? it->get<std::string>() : "";
@@ -73,9 +63,10 @@ double ExpiresIn(const nlohmann::json& object) {
     if (!answer.reason.empty()) status += " " + answer.reason;
     throw Error("oauth2: cannot fetch token: " + status);
   }
-  std::string text = "oauth2: " + Quote(code);
+  std::string text = "oauth2: " + encoding::Quote(code);
   for (const char* key : {"error_description", "error_uri"}) {
-    if (std::string value = StringField(body, key); !value.empty()) text += " " + Quote(value);
+    if (std::string value = StringField(body, key); !value.empty())
+      text += " " + encoding::Quote(value);
   }
   throw Error(text);
 }
@@ -113,8 +104,8 @@ Token TokenEndpoint::Request(const Form& grant) const {
     Form form = grant;
     std::string authorization;
     if (style == AuthStyle::kHeader) {
-      authorization =
-          "Basic " + Base64(QueryEscape(client_id_) + ":" + QueryEscape(client_secret_));
+      authorization = "Basic " + encoding::Base64Encode(QueryEscape(client_id_) + ":" +
+                                                        QueryEscape(client_secret_));
     } else {
       form.emplace_back("client_id", client_id_);
       if (!client_secret_.empty()) form.emplace_back("client_secret", client_secret_);

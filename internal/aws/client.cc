@@ -63,9 +63,8 @@ HttpRequest Client::Prepare(Request& request) const {
 HttpResponse Client::Call(Request request) const {
   const std::string described = Describe(request.operation);
   Credentials credentials;
-  HttpResponse response;
   auto started = std::chrono::steady_clock::now();
-  try {
+  HttpResponse response = Step(described, [&] {
     HttpRequest http = Prepare(request);
     if (request.sign) {
       if (!config_.credentials) throw Error("no cloud credentials configured");
@@ -75,10 +74,8 @@ HttpResponse Client::Call(Request request) const {
                         service_.protocol == Protocol::kRestXml},
            std::chrono::system_clock::now());
     }
-    response = Send(http);
-  } catch (const Error&) {
-    RethrowWrapped(described);
-  }
+    return Send(http);
+  });
   log::Debug("cloud call", {{"service", service_.id},
                             {"operation", request.operation},
                             {"status", static_cast<int64_t>(response.status)},

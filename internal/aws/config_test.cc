@@ -1,5 +1,6 @@
 #include "internal/aws/config.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,9 +9,12 @@
 
 #include "internal/aws/endpoint.h"
 #include "internal/error.h"
+#include "testing/matchers/error_text.h"
 
 namespace orvo::aws {
 namespace {
+
+using ::orvo::testing_support::ThrowsErrorText;
 
 using Env = std::map<std::string, std::string>;
 
@@ -157,12 +161,8 @@ TEST_F(LoadDefaultConfigTest, NamedProfileMustExist) {
            {{{"AWS_PROFILE", "nope"}}, {}}, {{}, {.profile = "nope"}}}) {
     Env with_home = env;
     with_home["HOME"] = home_.string();
-    try {
-      LoadDefaultConfig(options, LookupIn(with_home));
-      ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-      EXPECT_STREQ(e.what(), "failed to get shared config profile, nope");
-    }
+    EXPECT_THAT([&] { LoadDefaultConfig(options, LookupIn(with_home)); },
+                ThrowsErrorText("failed to get shared config profile, nope"));
   }
   // The default profile may be missing.
   Config config = LoadDefaultConfig({}, LookupIn({{"HOME", (home_ / "none").string()}}));
@@ -261,12 +261,7 @@ TEST(Endpoints, RegionAndUrlErrors) {
   for (const ErrorCase& c : cases) {
     Config config{c.region, nullptr, {}};
     for (const auto& [name, value] : c.env) config.endpoint_urls[name] = value;
-    try {
-      ResolveEndpoint(config, kSts);
-      ADD_FAILURE() << "no error for " << c.error;
-    } catch (const Error& e) {
-      EXPECT_STREQ(e.what(), c.error);
-    }
+    EXPECT_THAT([&] { ResolveEndpoint(config, kSts); }, ThrowsErrorText(c.error));
   }
 }
 

@@ -14,9 +14,13 @@
 #include "internal/aws/service_error.h"
 #include "internal/aws/ssm.h"
 #include "internal/aws/sts.h"
+#include "testing/matchers/error_text.h"
 
 namespace orvo::aws {
 namespace {
+
+using ::orvo::testing_support::ThrowsErrorText;
+using ::testing::AllOf;
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -144,15 +148,13 @@ TEST_F(FakeAwsTest, BadSignatureInEachProtocolKeepsSecretsOut) {
        "Lambda UpdateFunctionCode: "},
   };
   for (const Case& c : cases) {
-    try {
-      c.call();
-      ADD_FAILURE() << c.name << ": no error";
-    } catch (const ServiceError& e) {
-      EXPECT_THAT(e.what(), HasSubstr(c.prefix)) << c.name;
-      EXPECT_THAT(e.what(), Not(HasSubstr("a-session-token"))) << c.name;
-      EXPECT_THAT(e.what(), Not(HasSubstr("wrong-secret"))) << c.name;
-      EXPECT_THAT(e.message(), Not(HasSubstr("a-session-token"))) << c.name;
-    }
+    EXPECT_THAT(c.call, ThrowsErrorText<ServiceError>(AllOf(HasSubstr(c.prefix),
+                                                            Not(HasSubstr("a-session-token")),
+                                                            Not(HasSubstr("wrong-secret")))))
+        << c.name;
+    EXPECT_THAT(c.call, ::testing::Throws<ServiceError>(::testing::Property(
+                            &ServiceError::message, Not(HasSubstr("a-session-token")))))
+        << c.name;
   }
   // The fake refused them for what they are: a token it does not know.
   for (const auto& request : fake_.Requests()) {
@@ -196,12 +198,8 @@ TEST_F(FakeAwsTest, SessionTokenIsQuotedByTheServiceButRedacted) {
 }
 
 TEST_F(FakeAwsTest, ServiceErrorsCarryCodeAndMessage) {
-  try {
-    Ssm(StaticConfig()).GetParameter("/missing", false);
-    FAIL() << "no error";
-  } catch (const ServiceError& e) {
-    EXPECT_STREQ(e.what(), "SSM GetParameter: ParameterNotFound");
-  }
+  EXPECT_THAT([&] { Ssm(StaticConfig()).GetParameter("/missing", false); },
+              ThrowsErrorText<ServiceError>("SSM GetParameter: ParameterNotFound"));
   try {
     Sts(StaticConfig()).AssumeRole("arn:aws:iam::999:role/x", "orvo");
     FAIL() << "no error";
@@ -267,19 +265,11 @@ TEST_F(FakeAwsTest, CallsThatCannotBeMade) {
   for (const Case& c :
        {Case{no_region, "STS AssumeRole: an AWS region is required, but was not found"},
         Case{no_credentials, "STS AssumeRole: no cloud credentials found"}}) {
-    try {
-      Sts(c.config).AssumeRole("arn:aws:iam::1:role/x", "orvo");
-      ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-      EXPECT_STREQ(e.what(), c.error);
-    }
+    EXPECT_THAT([&] { Sts(c.config).AssumeRole("arn:aws:iam::1:role/x", "orvo"); },
+                ThrowsErrorText(c.error));
   }
-  try {
-    Sts(closed).AssumeRole("arn:aws:iam::1:role/x", "orvo");
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_THAT(e.what(), HasSubstr("STS AssumeRole: send request: "));
-  }
+  EXPECT_THAT([&] { Sts(closed).AssumeRole("arn:aws:iam::1:role/x", "orvo"); },
+              ThrowsErrorText(HasSubstr("STS AssumeRole: send request: ")));
   EXPECT_TRUE(fake_.Requests().empty());
 }
 

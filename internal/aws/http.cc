@@ -45,12 +45,7 @@ HttpResponse Send(const HttpRequest& request) {
   // A stalled transfer ends; a slow large download does not.
   transfer.stall_seconds = 60;
 
-  curl::Response answer;
-  try {
-    answer = curl::Transfer(transfer);
-  } catch (const std::exception&) {
-    RethrowWrapped("send request");
-  }
+  curl::Response answer = Step("send request", [&] { return curl::Transfer(transfer); });
   return HttpResponse{answer.status, std::move(answer.headers), std::move(answer.body)};
 }
 

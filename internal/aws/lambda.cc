@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "internal/aws/encoding.h"
+#include "internal/encoding/base64.h"
 
 namespace orvo::aws {
 
@@ -12,7 +13,7 @@ void Lambda::UpdateFunctionCode(const std::string& function_name, const std::str
   request.method = "PUT";
   request.path = "/2015-03-31/functions/" + UriEncode(function_name, false) + "/code";
   request.headers = {{"Content-Type", "application/json"}};
-  request.body = nlohmann::json{{"ZipFile", Base64Encode(zip)}}.dump();
+  request.body = nlohmann::json{{"ZipFile", encoding::Base64Encode(zip)}}.dump();
   client_.Call(std::move(request));
 }
 

@@ -1,14 +1,11 @@
 #include "internal/aws/shared_config.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <sstream>
 
 #include "internal/error.h"
+#include "internal/read_file.h"
 
 namespace orvo::aws {
 namespace {
@@ -42,26 +39,17 @@ std::optional<std::string> ProfileOfSection(std::string_view section, SharedFile
   return std::nullopt;
 }
 
+// A shared configuration file holds a few profiles; anything far larger is no such file.
+constexpr size_t kMaxFileSize = 16 << 20;
+
 // Empty for a file that does not exist.
 std::string ReadFileIfPresent(const std::string& path) {
   if (path.empty()) return {};
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return {};
-    throw Error("read " + path + ": " + std::strerror(errno));
-  }
-  std::string text;
-  char buffer[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int error = errno;
-      ::close(fd);
-      if (n < 0) throw Error("read " + path + ": " + std::strerror(error));
-      return text;
-    }
-    text.append(buffer, static_cast<size_t>(n));
+  try {
+    return ReadWholeFile(path, kMaxFileSize);
+  } catch (const ErrnoError& error) {
+    if (error.code() == ENOENT) return {};
+    throw;
   }
 }
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "internal/aws/encoding.h"
+#include "internal/encoding/hex.h"
+#include "internal/encoding/sha256.h"
 
 namespace orvo::aws {
 namespace {
@@ -96,7 +98,7 @@ std::string StringToSign(std::string_view amz_date, const SigningScope& scope,
                          std::string_view canonical_request) {
   std::string date(amz_date.substr(0, 8));
   return std::string(kAlgorithm) + "\n" + std::string(amz_date) + "\n" + date + "/" + scope.region +
-         "/" + scope.service + "/aws4_request\n" + Sha256Hex(canonical_request);
+         "/" + scope.service + "/aws4_request\n" + encoding::Sha256Hex(canonical_request);
 }
 
 std::string SigningKey(std::string_view secret_access_key, std::string_view date,
@@ -110,7 +112,7 @@ std::string SigningKey(std::string_view secret_access_key, std::string_view date
 void Sign(HttpRequest& request, const Credentials& credentials, const SigningScope& scope,
           std::chrono::system_clock::time_point time) {
   std::string amz_date = AmzDate(time);
-  std::string payload_hash = Sha256Hex(request.body);
+  std::string payload_hash = encoding::Sha256Hex(request.body);
   request.headers.emplace_back("X-Amz-Date", amz_date);
   if (!credentials.session_token.empty()) {
     request.headers.emplace_back("X-Amz-Security-Token", credentials.session_token);
@@ -120,7 +122,7 @@ void Sign(HttpRequest& request, const Credentials& credentials, const SigningSco
   std::string canonical = CanonicalRequest(request, scope, payload_hash);
   std::string string_to_sign = StringToSign(amz_date, scope, canonical);
   std::string key = SigningKey(credentials.secret_access_key, amz_date.substr(0, 8), scope);
-  std::string signature = HexEncode(HmacSha256(key, string_to_sign));
+  std::string signature = encoding::HexEncode(HmacSha256(key, string_to_sign));
   std::string signed_headers = SignedHeaderList(CanonicalHeaderMap(request));
   request.headers.emplace_back(
       "Authorization", std::string(kAlgorithm) + " Credential=" + credentials.access_key_id + "/" +

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "internal/aws/encoding.h"
+#include "internal/encoding/hex.h"
 
 namespace orvo::aws {
 namespace {
@@ -129,8 +130,9 @@ TEST(SigV4, PublishedCanonicalRequestAndKey) {
   EXPECT_EQ(StringToSign("20150830T123600Z", kVectors[1].scope, canonical),
             "AWS4-HMAC-SHA256\n20150830T123600Z\n20150830/us-east-1/iam/aws4_request\n"
             "f536975d06c0309214f805bb90ccff089219ecd68b2577efef23edd43b7e1a59");
-  EXPECT_EQ(HexEncode(SigningKey(kExample.secret_access_key, "20150830", kVectors[1].scope)),
-            "c4afb1cc5771d871763a393e44b703571b55cc28424d1a5e86da6ed3c154a4b9");
+  EXPECT_EQ(
+      encoding::HexEncode(SigningKey(kExample.secret_access_key, "20150830", kVectors[1].scope)),
+      "c4afb1cc5771d871763a393e44b703571b55cc28424d1a5e86da6ed3c154a4b9");
 }
 
 TEST(SigV4, HeaderValuesAreTrimmedAndQueryIsSorted) {

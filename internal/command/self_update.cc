@@ -2,20 +2,21 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
-#include "internal/aws/encoding.h"
+#include "internal/atomic_file.h"
 #include "internal/aws/s3.h"
+#include "internal/encoding/base64.h"
+#include "internal/encoding/hex.h"
+#include "internal/encoding/sha256.h"
 #include "internal/error.h"
 #include "internal/identity/cloud_identity.h"
 #include "internal/log/log.h"
 #include "internal/registry.h"
-#include "internal/write_all.h"
+#include "internal/unique_fd.h"
 
 namespace orvo::command {
 namespace {
@@ -50,56 +51,34 @@ std::optional<fs::path> RunningExecutable() {
   return fs::path(text);
 }
 
-std::string Checksum(std::string_view content) { return aws::Base64Encode(aws::Sha256(content)); }
-
-[[noreturn]] void ThrowErrno(const std::string& op, const fs::path& path) {
-  throw Error(op + " " + path.string() + ": " + std::strerror(errno));
+std::string Checksum(std::string_view content) {
+  return encoding::Base64Encode(encoding::Sha256(content));
 }
 
 // Empty when the file cannot be opened; throws when reading an opened file fails. Read in
 // pieces: the executable can be large.
 std::string FileChecksum(const std::optional<fs::path>& executable) {
   if (!executable) return "";
-  int fd = ::open(executable->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "";
+  UniqueFd fd(::open(executable->c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return "";
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   bool ok = ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1;
   std::string buffer(1 << 16, '\0');
   int read_errno = 0;
   while (ok) {
-    ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) read_errno = errno;
     if (n <= 0) break;
     ok = EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<size_t>(n)) == 1;
   }
-  ::close(fd);
-  if (read_errno != 0) {
-    throw Error("checksum: read " + executable->string() + ": " + std::strerror(read_errno));
-  }
+  if (read_errno != 0) throw ErrnoError("checksum: read " + executable->string(), read_errno);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   if (!ok || EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1) {
     throw Error("checksum: sha256 of " + executable->string() + " failed");
   }
-  return aws::Base64Encode(std::string_view(reinterpret_cast<char*>(digest), size));
-}
-
-// Written beside the executable, so the final rename stays on one file system. Created
-// exclusively: a leftover, or a link someone planted, is removed first and never followed.
-void WriteNewFile(const fs::path& path, std::string_view content) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) ThrowErrno("remove", path);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0755);
-  if (fd < 0) ThrowErrno("open", path);
-  try {
-    if (!WriteAll(fd, content)) ThrowErrno("write", path);
-    if (::fchmod(fd, 0755) != 0) ThrowErrno("chmod", path);
-    if (::fsync(fd) != 0) ThrowErrno("sync", path);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  if (::close(fd) != 0) ThrowErrno("close", path);
+  return encoding::Base64Encode(std::string_view(reinterpret_cast<char*>(digest), size));
 }
 
 void CheckWritten(const fs::path& path, const std::string& expected) {
@@ -108,31 +87,32 @@ void CheckWritten(const fs::path& path, const std::string& expected) {
   }
 }
 
-// The old build stays as ".<name>.old" (a hard link); one rename puts the new build in place,
-// so the executable's name never lacks a file.
+// The new build is written as ".<name>.new" beside the executable (never through a link planted
+// there) and checked; the old build stays as ".<name>.old" (a hard link); one rename puts the new
+// build in place, so the executable's name never lacks a file.
 void ReplaceExecutable(const fs::path& executable, std::string_view content,
                        const std::string& checksum) {
-  std::string name = executable.filename().string();
-  fs::path new_path = executable.parent_path() / ("." + name + ".new");
-  fs::path old_path = executable.parent_path() / ("." + name + ".old");
-  try {
-    WriteNewFile(new_path, content);
-    CheckWritten(new_path, checksum);
-    if (::unlink(old_path.c_str()) != 0 && errno != ENOENT) ThrowErrno("remove", old_path);
-    if (::link(executable.c_str(), old_path.c_str()) != 0) ThrowErrno("link", old_path);
-    if (::rename(new_path.c_str(), executable.c_str()) != 0) ThrowErrno("rename", new_path);
-  } catch (...) {
-    ::unlink(new_path.c_str());
-    throw;
+  const std::string name = executable.filename().string();
+  const fs::path old_path = executable.parent_path() / ("." + name + ".old");
+  AtomicFile file(executable, {.mode = 0755, .temporary_name = "." + name + ".new"});
+  file.Write(content);
+  file.Sync();
+  CheckWritten(file.temporary_path(), checksum);
+  if (::unlink(old_path.c_str()) != 0 && errno != ENOENT) {
+    throw ErrnoError("remove " + old_path.string());
   }
+  if (::link(executable.c_str(), old_path.c_str()) != 0) {
+    throw ErrnoError("link " + old_path.string());
+  }
+  file.Commit();
 }
 
 std::string WrongChecksum(const std::string& published, std::string_view content) {
-  std::optional<std::string> expected = aws::Base64Decode(published);
+  std::optional<std::string> expected = encoding::Base64Decode(published);
   std::string expected_text =
-      expected ? aws::HexEncode(*expected) : "(not valid Base64: " + published + ")";
+      expected ? encoding::HexEncode(*expected) : "(not valid Base64: " + published + ")";
   return "Updated file has wrong checksum. Expected: " + expected_text +
-         ", got: " + aws::HexEncode(aws::Sha256(content));
+         ", got: " + encoding::HexEncode(encoding::Sha256(content));
 }
 
 }  // namespace
@@ -144,13 +124,10 @@ void SelfUpdate(std::ostream& out, std::ostream& err, const SelfUpdateOptions& o
   log::Debug("calculating current binary checksum");
   std::string current = FileChecksum(executable_path());
 
-  std::shared_ptr<const aws::Config> shared;
-  try {
-    shared = options.aws_config ? options.aws_config(err)
-                                : identity::ProcessIdentity().GetAwsConfig({}, err);
-  } catch (const std::exception&) {
-    RethrowWrapped("retrieving aws config");
-  }
+  std::shared_ptr<const aws::Config> shared = Step("retrieving aws config", [&] {
+    return options.aws_config ? options.aws_config(err)
+                              : identity::ProcessIdentity().GetAwsConfig({}, err);
+  });
   std::string key = StorageKey();
   log::Debug("building storage key", {{"key", key}});
   // A copy: other callers of the shared configuration keep its region.
@@ -159,12 +136,8 @@ void SelfUpdate(std::ostream& out, std::ostream& err, const SelfUpdateOptions& o
   aws::S3 s3(std::move(config));
   std::string bucket = Registry::Global().Setting("release-bucket");
 
-  aws::ObjectAttributes attributes;
-  try {
-    attributes = s3.GetObjectAttributes(bucket, key, {"Checksum"});
-  } catch (const std::exception&) {
-    RethrowWrapped("s3 getobjattr");
-  }
+  const aws::ObjectAttributes attributes =
+      Step("s3 getobjattr", [&] { return s3.GetObjectAttributes(bucket, key, {"Checksum"}); });
   if (!attributes.checksum || !attributes.checksum->sha256) {
     throw Error("missing checksum of latest version. aborted");
   }
@@ -177,21 +150,14 @@ void SelfUpdate(std::ostream& out, std::ostream& err, const SelfUpdateOptions& o
   out << "Update available, downloading latest version\n";
   out.flush();
 
-  std::string content;
-  try {
-    content = s3.GetObject(bucket, key);
-  } catch (const std::exception&) {
-    RethrowWrapped("download update");
-  }
+  const std::string content = Step("download update", [&] { return s3.GetObject(bucket, key); });
   log::Debug("applying update");
-  try {
+  Step("apply update", [&] {
     if (Checksum(content) != latest) throw Error(WrongChecksum(latest, content));
     std::optional<fs::path> executable = executable_path();
     if (!executable) throw Error("cannot find the running executable");
     ReplaceExecutable(*executable, content, latest);
-  } catch (const std::exception&) {
-    RethrowWrapped("apply update");
-  }
+  });
   out << "Update installed successfully\n";
 }
 

@@ -6,8 +6,10 @@
 #include <chrono>
 #include <filesystem>
 
-#include "internal/aws/encoding.h"
 #include "internal/command/self_update.h"
+#include "internal/encoding/base64.h"
+#include "internal/encoding/hex.h"
+#include "internal/encoding/sha256.h"
 #include "testing/e2e/orvo_test.h"
 #include "testing/fakeaws/fakeaws.h"
 #include "testing/keyset/test_key_set.h"
@@ -72,7 +74,8 @@ TEST_F(SelfUpdateBinaryTest, SameBuildIsUpToDate) {
   // Only the published checksum is read, so the object need not hold the build itself.
   json release = {
       {"content", "unused"},
-      {"checksum_sha256", aws::Base64Encode(aws::Sha256(testing_support::ReadFile(executable_)))}};
+      {"checksum_sha256",
+       encoding::Base64Encode(encoding::Sha256(testing_support::ReadFile(executable_)))}};
   testing_support::Result result = Run(token, release, fake);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "Already up to date\n");
@@ -90,7 +93,7 @@ TEST_F(SelfUpdateBinaryTest, NewBuildReplacesTheCopy) {
   std::unique_ptr<fakeaws::FakeAws> fake;
   std::string new_build = testing_support::ReadFile("/usr/bin/false");
   testing_support::Result result =
-      Run(IdToken("key-1"), {{"content_base64", aws::Base64Encode(new_build)}}, fake);
+      Run(IdToken("key-1"), {{"content_base64", encoding::Base64Encode(new_build)}}, fake);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out,
             "Update available, downloading latest version\nUpdate installed successfully\n");

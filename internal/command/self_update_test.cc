@@ -1,6 +1,7 @@
 // self-update on a copy of a binary in a temporary directory, against testing/fakeaws.
 #include "internal/command/self_update.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,19 +9,26 @@
 #include <optional>
 #include <sstream>
 
-#include "internal/aws/encoding.h"
+#include "internal/encoding/base64.h"
+#include "internal/encoding/hex.h"
+#include "internal/encoding/sha256.h"
 #include "internal/error.h"
 #include "testing/fakeaws/fakeaws.h"
+#include "testing/matchers/error_text.h"
 #include "testing/process/files.h"
 #include "testing/process/run.h"
 
 namespace orvo::command {
 namespace {
 
+using ::orvo::testing_support::ThrowsErrorText;
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string Checksum(const std::string& content) { return aws::Base64Encode(aws::Sha256(content)); }
+std::string Checksum(const std::string& content) {
+  return encoding::Base64Encode(encoding::Sha256(content));
+}
 
 const std::string kOld = testing_support::ReadFile("/usr/bin/true");
 const std::string kNew = testing_support::ReadFile("/usr/bin/false");
@@ -38,14 +46,15 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 json Object(const std::string& content, std::optional<json> checksum = std::nullopt) {
-  json object = {{"content_base64", aws::Base64Encode(content)}};
+  json object = {{"content_base64", encoding::Base64Encode(content)}};
   if (checksum) object["checksum_sha256"] = *checksum;
   return object;
 }
 
 std::string WrongChecksumError() {
   return "apply update: Updated file has wrong checksum. Expected: " +
-         aws::HexEncode(aws::Sha256("other")) + ", got: " + aws::HexEncode(aws::Sha256(kNew));
+         encoding::HexEncode(encoding::Sha256("other")) +
+         ", got: " + encoding::HexEncode(encoding::Sha256(kNew));
 }
 
 class SelfUpdateTest : public ::testing::TestWithParam<Case> {
@@ -135,16 +144,15 @@ TEST(SelfUpdate, NeverFollowsAPlantedNewFile) {
 
 TEST(SelfUpdate, ConfigurationFailureIsWrapped) {
   std::ostringstream out, err;
-  try {
-    SelfUpdate(out, err,
-               {[] { return std::optional<fs::path>(); },
-                [](std::ostream&) -> std::shared_ptr<const aws::Config> {
-                  throw Error("new oauth: read config: broken");
-                }});
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "retrieving aws config: new oauth: read config: broken");
-  }
+  EXPECT_THAT(
+      [&] {
+        SelfUpdate(out, err,
+                   {[] { return std::optional<fs::path>(); },
+                    [](std::ostream&) -> std::shared_ptr<const aws::Config> {
+                      throw Error("new oauth: read config: broken");
+                    }});
+      },
+      ThrowsErrorText("retrieving aws config: new oauth: read config: broken"));
 }
 
 }  // namespace

@@ -12,14 +12,12 @@ namespace {
 std::shared_ptr<const aws::Config> LoadWithCredentials(const aws::Credentials& credentials,
                                                        std::optional<std::string> region,
                                                        const aws::EnvLookup& env) {
-  try {
+  return Step("loading aws config", [&] {
     aws::LoadOptions load;
     load.region = std::move(region);
     load.credentials = aws::StaticCredentialsProvider(credentials);
     return std::make_shared<const aws::Config>(aws::LoadDefaultConfig(load, env));
-  } catch (const std::exception&) {
-    RethrowWrapped("loading aws config");
-  }
+  });
 }
 
 }  // namespace
@@ -34,23 +32,12 @@ CloudIdentity::CloudIdentity(Options options) : options_(std::move(options)) {
 std::shared_ptr<const aws::Config> CloudIdentity::GetAwsConfig(std::stop_token stop,
                                                                std::ostream& out) {
   if (identity_) return identity_;
-  BrowserSignIn sign_in;
-  try {
-    sign_in = options_.sign_in(out);
-  } catch (const std::exception&) {
-    RethrowWrapped("new oauth");
-  }
-  std::string id_token;
-  try {
-    id_token = GetIDToken(stop, sign_in, options_.issuer, options_.validation);
-  } catch (const std::exception&) {
-    RethrowWrapped("get id token");
-  }
-  try {
-    identity_ = AuthenticateWithIdentityToken(id_token);
-  } catch (const std::exception&) {
-    RethrowWrapped("authenticate with identity token");
-  }
+  const BrowserSignIn sign_in = Step("new oauth", [&] { return options_.sign_in(out); });
+  const std::string id_token = Step("get id token", [&] {
+    return GetIDToken(stop, sign_in, options_.issuer, options_.validation);
+  });
+  identity_ = Step("authenticate with identity token",
+                   [&] { return AuthenticateWithIdentityToken(id_token); });
   return identity_;
 }
 
@@ -63,18 +50,11 @@ std::shared_ptr<const aws::Config> CloudIdentity::AuthenticateWithIdentityToken(
   aws::CognitoIdentity cognito(std::move(unsigned_config));
 
   aws::Logins logins{{options_.issuer, id_token}};
-  std::string identity_id;
-  try {
-    identity_id = cognito.GetId(options_.identity_pool_id, logins);
-  } catch (const std::exception&) {
-    RethrowWrapped("calling GetId");
-  }
-  aws::Credentials credentials;
-  try {
-    credentials = cognito.GetCredentialsForIdentity(identity_id, logins);
-  } catch (const std::exception&) {
-    RethrowWrapped("calling GetCredentialsForIdentity");
-  }
+  const std::string identity_id =
+      Step("calling GetId", [&] { return cognito.GetId(options_.identity_pool_id, logins); });
+  const aws::Credentials credentials = Step("calling GetCredentialsForIdentity", [&] {
+    return cognito.GetCredentialsForIdentity(identity_id, logins);
+  });
   return LoadWithCredentials(credentials, std::nullopt, options_.env);
 }
 
@@ -84,23 +64,15 @@ std::shared_ptr<const aws::Config> CloudIdentity::AssumeOutpostSecopsRole(
   auto key = std::make_pair(account, region);
   if (auto it = roles_.find(key); it != roles_.end()) return it->second;
 
-  std::shared_ptr<const aws::Config> identity;
-  try {
-    identity = GetAwsConfig(stop, out);
-  } catch (const std::exception&) {
-    RethrowWrapped("get aws config");
-  }
+  const std::shared_ptr<const aws::Config> identity =
+      Step("get aws config", [&] { return GetAwsConfig(stop, out); });
   // A copy: the shared identity configuration keeps its own region.
   aws::Config sts_config = *identity;
   if (sts_config.region.empty()) sts_config.region = region;
-  aws::Credentials credentials;
-  try {
-    credentials =
-        aws::Sts(std::move(sts_config))
-            .AssumeRole("arn:aws:iam::" + account + ":role/" + kOperationsRole, kRoleSessionName);
-  } catch (const std::exception&) {
-    RethrowWrapped("assume role");
-  }
+  const aws::Credentials credentials = Step("assume role", [&] {
+    return aws::Sts(std::move(sts_config))
+        .AssumeRole("arn:aws:iam::" + account + ":role/" + kOperationsRole, kRoleSessionName);
+  });
   auto config = LoadWithCredentials(credentials, region, options_.env);
   roles_.emplace(key, config);
   return config;

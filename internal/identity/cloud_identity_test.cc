@@ -1,6 +1,7 @@
 // The identity exchange and the operations role end to end against testing/fakeaws.
 #include "internal/identity/cloud_identity.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,9 +10,17 @@
 #include "internal/error.h"
 #include "internal/utils/session.h"
 #include "testing/fakeaws/fakeaws.h"
+#include "testing/matchers/error_text.h"
 
 namespace orvo::identity {
 namespace {
+
+using ::orvo::testing_support::ThrowsErrorText;
+using ::testing::AllOf;
+using ::testing::Eq;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 using nlohmann::json;
 
@@ -137,15 +146,9 @@ TEST_F(CloudIdentityTest, FailuresAreWrappedAndNotCached) {
       {"999999999999", "assume role: STS AssumeRole: AccessDenied: "},
   };
   for (const auto& c : cases) {
-    try {
-      identity.AssumeOutpostSecopsRole({}, c.account, "eu-west-1", out_);
-      ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-      std::string text = e.what();
-      EXPECT_TRUE(text.starts_with(c.error_prefix)) << text;
-      EXPECT_EQ(text.find("identity-secret"), std::string::npos);
-      EXPECT_EQ(text.find("identity-token"), std::string::npos);
-    }
+    EXPECT_THAT([&] { identity.AssumeOutpostSecopsRole({}, c.account, "eu-west-1", out_); },
+                ThrowsErrorText(AllOf(StartsWith(c.error_prefix), Not(HasSubstr("identity-secret")),
+                                      Not(HasSubstr("identity-token")))));
   }
   EXPECT_EQ(fake_.Requests("AssumeRole").size(), 2u);
 }
@@ -175,13 +178,9 @@ TEST_F(CloudIdentityTest, SignInFailuresAreWrapped) {
   for (const auto& c : cases) {
     CloudIdentity identity = Make({{"AWS_REGION", "eu-central-1"}}, c.factory);
     for (int attempt = 0; attempt < 2; ++attempt) {
-      try {
-        identity.GetAwsConfig({}, out_);
-        ADD_FAILURE() << c.name;
-      } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()), c.error) << c.name;
-        EXPECT_EQ(std::string(e.what()).find("forged-token"), std::string::npos);
-      }
+      EXPECT_THAT([&] { identity.GetAwsConfig({}, out_); },
+                  ThrowsErrorText(AllOf(Eq(c.error), Not(HasSubstr("forged-token")))))
+          << c.name;
     }
   }
 }

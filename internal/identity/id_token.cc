@@ -73,7 +73,7 @@ double Seconds(Time time) { return std::chrono::duration<double>(time.time_since
 
 bool IsIDTokenValid(std::stop_token stop, const std::string& token, const std::string& issuer,
                     const ValidationOptions& options) {
-  try {
+  return Step("parsing token", [&] {
     Jwt jwt = ParseJwt(token);
     VerifySignature(jwt, LookUpKey(jwt, issuer, stop, options));
     std::optional<double> exp = NumericClaim(jwt.claims, "exp");
@@ -82,9 +82,7 @@ bool IsIDTokenValid(std::stop_token stop, const std::string& token, const std::s
     if (exp && !(now < *exp)) return false;
     if (nbf && now < *nbf) throw Error("token is not valid yet");
     return true;
-  } catch (const std::exception&) {
-    RethrowWrapped("parsing token");
-  }
+  });
 }
 
 std::string UserPoolIssuer() {
@@ -96,19 +94,11 @@ std::string GetIDToken(std::stop_token stop, const BrowserSignIn& sign_in,
                        const std::string& issuer, const ValidationOptions& options) {
   std::string stored = sign_in.stored_id_token();
   if (!stored.empty()) {
-    bool valid = false;
-    try {
-      valid = IsIDTokenValid(stop, stored, issuer, options);
-    } catch (const std::exception&) {
-      RethrowWrapped("id token validation");
-    }
+    const bool valid =
+        Step("id token validation", [&] { return IsIDTokenValid(stop, stored, issuer, options); });
     if (valid) return stored;
   }
-  try {
-    return sign_in.reauthenticate(stop);
-  } catch (const std::exception&) {
-    RethrowWrapped("re-authentication");
-  }
+  return Step("re-authentication", [&] { return sign_in.reauthenticate(stop); });
 }
 
 }  // namespace orvo::identity

@@ -1,5 +1,6 @@
 #include "internal/identity/id_token.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,9 +8,16 @@
 
 #include "internal/error.h"
 #include "testing/keyset/test_key_set.h"
+#include "testing/matchers/error_text.h"
 
 namespace orvo::identity {
 namespace {
+
+using ::orvo::testing_support::ThrowsErrorText;
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 using nlohmann::json;
 
@@ -122,12 +130,8 @@ TEST(IsIDTokenValid, RejectsAlteredAndMalformedTokens) {
       {"e30.bm90IGpzb24.", "parsing token: token is malformed: could not JSON decode claim"},
   };
   for (const auto& c : cases) {
-    try {
-      IsIDTokenValid({}, c.token, keys.issuer(), keys.Options());
-      ADD_FAILURE() << "no error for " << c.error;
-    } catch (const Error& e) {
-      EXPECT_EQ(e.what(), c.error);
-    }
+    EXPECT_THAT([&] { IsIDTokenValid({}, c.token, keys.issuer(), keys.Options()); },
+                ThrowsErrorText(c.error));
   }
 }
 
@@ -149,14 +153,10 @@ TEST(IsIDTokenValid, FetchesTheKeySetEveryTimeOverTrustedHttpsOnly) {
   EXPECT_TRUE(IsIDTokenValid({}, token, keys.issuer(), keys.Options()));
   EXPECT_TRUE(IsIDTokenValid({}, token, keys.issuer(), keys.Options()));
   EXPECT_EQ(keys.fetches(), 2);
-  try {
-    IsIDTokenValid({}, token, keys.issuer());  // the system store does not know the test CA
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_TRUE(std::string(e.what()).starts_with("parsing token: fetching jwk set: GET https://"))
-        << e.what();
-    EXPECT_EQ(std::string(e.what()).find(token), std::string::npos);
-  }
+  // The system store does not know the test CA.
+  EXPECT_THAT([&] { IsIDTokenValid({}, token, keys.issuer()); },
+              ThrowsErrorText(AllOf(StartsWith("parsing token: fetching jwk set: GET https://"),
+                                    Not(HasSubstr(token)))));
   EXPECT_EQ(keys.fetches(), 2);
 }
 

@@ -1,27 +1,13 @@
 #include "internal/identity/jwt.h"
 
-#include "internal/aws/encoding.h"
+#include "internal/encoding/base64.h"
 #include "internal/error.h"
 
 namespace orvo::identity {
-std::optional<std::string> Base64UrlDecode(std::string_view text) {
-  std::string standard(text);
-  for (char& c : standard) {
-    if (c == '-')
-      c = '+';
-    else if (c == '_')
-      c = '/';
-    else if (c == '+' || c == '/' || c == '=')
-      return std::nullopt;
-  }
-  while (standard.size() % 4 != 0) standard += '=';
-  return aws::Base64Decode(standard);
-}
-
 namespace {
 
 std::string DecodePart(std::string_view part, const char* what) {
-  std::optional<std::string> bytes = Base64UrlDecode(part);
+  std::optional<std::string> bytes = encoding::Base64UrlDecode(part);
   if (!bytes) throw Error(std::string("token is malformed: could not base64 decode ") + what);
   return *bytes;
 }

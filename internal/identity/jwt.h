@@ -8,9 +8,6 @@
 
 namespace orvo::identity {
 
-// Nothing when `text` is not base64url (padding optional).
-std::optional<std::string> Base64UrlDecode(std::string_view text);
-
 struct Jwt {
   nlohmann::json header;
   nlohmann::json claims;

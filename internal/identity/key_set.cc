@@ -4,6 +4,7 @@
 #include <openssl/core_names.h>
 #include <openssl/param_build.h>
 
+#include "internal/encoding/base64.h"
 #include "internal/error.h"
 #include "internal/identity/jwt.h"
 
@@ -15,7 +16,7 @@ using BigNum = std::unique_ptr<BIGNUM, decltype(&BN_free)>;
 BigNum ReadNumber(const nlohmann::json& key, const char* name) {
   auto it = key.find(name);
   std::optional<std::string> bytes;
-  if (it != key.end() && it->is_string()) bytes = Base64UrlDecode(it->get<std::string>());
+  if (it != key.end() && it->is_string()) bytes = encoding::Base64UrlDecode(it->get<std::string>());
   if (!bytes || bytes->empty()) {
     throw Error(std::string("invalid RSA key: cannot read \"") + name + "\"");
   }
@@ -55,16 +56,14 @@ std::string KeySetUrl(const std::string& issuer) {
 
 nlohmann::json FetchKeySet(const std::string& issuer, std::stop_token stop,
                            const HttpsOptions& options) {
-  try {
+  return Step("fetching jwk set", [&] {
     nlohmann::json set =
         nlohmann::json::parse(HttpsGet(KeySetUrl(issuer), stop, options), nullptr, false);
     if (!set.is_object() || !set.contains("keys") || !set["keys"].is_array()) {
       throw Error("the answer is not a JSON Web Key set");
     }
     return set;
-  } catch (const std::exception&) {
-    RethrowWrapped("fetching jwk set");
-  }
+  });
 }
 
 PublicKey FindKey(const nlohmann::json& key_set, const std::string& kid) {

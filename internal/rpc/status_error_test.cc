@@ -55,11 +55,9 @@ TEST(StatusError, KeepsTheStatusAndShowsCodeAndMessage) {
 
 TEST(StatusError, StaysFindableBehindWrappedContext) {
   try {
-    try {
-      throw StatusError(::grpc::Status(::grpc::PERMISSION_DENIED, "no access"));
-    } catch (const std::exception&) {
-      RethrowWrapped("get outpost");
-    }
+    Step("get outpost",
+         [] { throw StatusError(::grpc::Status(::grpc::PERMISSION_DENIED, "no access")); });
+    FAIL() << "no error";
   } catch (const Error& error) {
     EXPECT_STREQ(error.what(), "get outpost: rpc error: code = PermissionDenied desc = no access");
     const StatusError* status = ErrorAs<StatusError>(error);

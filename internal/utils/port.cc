@@ -6,30 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "internal/error.h"
+#include "internal/unique_fd.h"
 
 namespace orvo::utils {
-namespace {
-
-class Socket {
- public:
-  explicit Socket(int fd) : fd_(fd) {}
-  ~Socket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
 
 std::string GetFreePort() {
   addrinfo hints{};
@@ -50,18 +33,18 @@ std::string GetFreePort() {
     if (a->ai_family != AF_INET) ordered.push_back(a);
   }
 
-  std::string failure = "no address";
+  int failure = EADDRNOTAVAIL;  // found no address to try
   for (const addrinfo* address : ordered) {
-    Socket listener(::socket(address->ai_family, address->ai_socktype, address->ai_protocol));
-    if (listener.fd() < 0 || ::bind(listener.fd(), address->ai_addr, address->ai_addrlen) != 0 ||
-        ::listen(listener.fd(), 1) != 0) {
-      failure = std::strerror(errno);
+    UniqueFd listener(::socket(address->ai_family, address->ai_socktype, address->ai_protocol));
+    if (!listener || ::bind(listener.get(), address->ai_addr, address->ai_addrlen) != 0 ||
+        ::listen(listener.get(), 1) != 0) {
+      failure = errno;
       continue;
     }
     sockaddr_storage bound{};
     socklen_t size = sizeof bound;
-    if (::getsockname(listener.fd(), reinterpret_cast<sockaddr*>(&bound), &size) != 0) {
-      failure = std::strerror(errno);
+    if (::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&bound), &size) != 0) {
+      failure = errno;
       continue;
     }
     int port = bound.ss_family == AF_INET6
@@ -69,7 +52,7 @@ std::string GetFreePort() {
                    : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
     return std::to_string(port);
   }
-  throw Error("listen tcp localhost:0: " + failure);
+  throw ErrnoError("listen tcp localhost:0", failure);
 }
 
 }  // namespace orvo::utils

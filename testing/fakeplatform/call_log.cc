@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "internal/error.h"
 
@@ -12,7 +11,7 @@ namespace orvo::fakeplatform {
 
 CallLog::CallLog(const std::filesystem::path& path)
     : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)) {
-  if (fd_ < 0) throw Error("open call log " + path.string() + ": " + std::strerror(errno));
+  if (fd_ < 0) throw ErrnoError("open call log " + path.string());
 }
 
 CallLog::~CallLog() { ::close(fd_); }
@@ -23,7 +22,7 @@ void CallLog::Write(const nlohmann::ordered_json& record) {
   for (size_t done = 0; done < line.size();) {
     ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw Error("write call log " + path_.string() + ": " + std::strerror(errno));
+    if (n < 0) throw ErrnoError("write call log " + path_.string());
     done += static_cast<size_t>(n);
   }
 }

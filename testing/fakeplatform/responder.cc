@@ -1,8 +1,8 @@
 #include "testing/fakeplatform/responder.h"
 
-#include <openssl/evp.h>
 #include <strings.h>
 
+#include "internal/encoding/base64.h"
 #include "internal/rpc/status_error.h"
 #include "testing/fakeplatform/codec.h"
 #include "testing/fakeplatform/methods.h"
@@ -11,15 +11,6 @@ namespace orvo::fakeplatform {
 namespace {
 
 using nlohmann::ordered_json;
-
-std::string Base64(const std::string& bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(bytes.data()),
-                          static_cast<int>(bytes.size()));
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
 
 bool EndsWith(const std::string& text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
@@ -30,7 +21,7 @@ bool EndsWith(const std::string& text, std::string_view suffix) {
 ordered_json MetadataRecord(const Call& call) {
   ordered_json metadata = ordered_json::object();
   for (const auto& [key, raw] : call.metadata) {
-    std::string value = EndsWith(key, "-bin") ? Base64(raw) : raw;
+    std::string value = EndsWith(key, "-bin") ? encoding::Base64Encode(raw) : raw;
     if (metadata.contains(key)) {
       metadata[key] = metadata[key].get<std::string>() + ", " + value;
     } else {
@@ -78,7 +69,8 @@ Answer Responder::Respond(const Call& call) {
   record["method"] = call.method;
   record["metadata"] = MetadataRecord(call);
   record["request"] = nullptr;
-  record["request_base64"] = call.request ? ordered_json(Base64(*call.request)) : nullptr;
+  record["request_base64"] =
+      call.request ? ordered_json(encoding::Base64Encode(*call.request)) : nullptr;
 
   const google::protobuf::MethodDescriptor* method = FindMethod(call.method);
   std::optional<std::string> request_json;

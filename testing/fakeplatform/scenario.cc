@@ -73,7 +73,7 @@ Answer ParseAnswer(const google::protobuf::MethodDescriptor& method, const json&
 }  // namespace
 
 Scenario ParseScenario(std::string_view text) {
-  try {
+  return Step("scenario", [&] {
     json document = json::parse(text);
     CheckKeys(document, {"require_bearer", "bearer_token", "methods"}, "");
     Scenario scenario;
@@ -86,18 +86,10 @@ Scenario ParseScenario(std::string_view text) {
     for (const auto& [path, entry] : methods.items()) {
       const google::protobuf::MethodDescriptor* method = FindMethod(path);
       if (method == nullptr) throw Error("unknown method " + path);
-      try {
-        scenario.answers.emplace(path, ParseAnswer(*method, entry));
-      } catch (const std::exception&) {
-        RethrowWrapped(path);
-      }
+      scenario.answers.emplace(path, Step(path, [&] { return ParseAnswer(*method, entry); }));
     }
     return scenario;
-  } catch (const json::exception& error) {
-    throw Error(std::string("scenario: ") + error.what());
-  } catch (const std::exception&) {
-    RethrowWrapped("scenario");
-  }
+  });
 }
 
 Scenario LoadScenario(const std::filesystem::path& path) {
@@ -105,11 +97,7 @@ Scenario LoadScenario(const std::filesystem::path& path) {
   if (!in) throw Error("read scenario " + path.string() + ": cannot open");
   std::stringstream text;
   text << in.rdbuf();
-  try {
-    return ParseScenario(text.str());
-  } catch (const std::exception&) {
-    RethrowWrapped(path.string());
-  }
+  return Step(path.string(), [&] { return ParseScenario(text.str()); });
 }
 
 }  // namespace orvo::fakeplatform

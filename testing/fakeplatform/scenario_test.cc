@@ -1,12 +1,17 @@
 #include "testing/fakeplatform/scenario.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "internal/error.h"
 #include "testing/fakeplatform/testdata/echo.pb.h"
+#include "testing/matchers/error_text.h"
 
 namespace orvo::fakeplatform {
 namespace {
+
+using ::orvo::testing_support::ThrowsErrorText;
+using ::testing::StartsWith;
 
 namespace echo = orvo::fakeplatform::testing;
 
@@ -103,23 +108,13 @@ TEST(ParseScenario, RefusesMistakesWithTheirPlace) {
        std::string("scenario: ") + kGet + ": error code \"not_found\" is no failure status code"},
   };
   for (const Case& c : cases) {
-    try {
-      ParseScenario(c.json);
-      ADD_FAILURE() << "accepted: " << c.json;
-    } catch (const Error& error) {
-      EXPECT_EQ(std::string(error.what()).rfind(c.error, 0), 0u)
-          << c.json << "\n  gave: " << error.what();
-    }
+    EXPECT_THAT([&] { ParseScenario(c.json); }, ThrowsErrorText(StartsWith(c.error))) << c.json;
   }
 }
 
 TEST(LoadScenario, NamesTheFile) {
-  try {
-    LoadScenario("/nonexistent/scenario.json");
-    FAIL();
-  } catch (const Error& error) {
-    EXPECT_STREQ(error.what(), "read scenario /nonexistent/scenario.json: cannot open");
-  }
+  EXPECT_THAT([&] { LoadScenario("/nonexistent/scenario.json"); },
+              ThrowsErrorText("read scenario /nonexistent/scenario.json: cannot open"));
 }
 
 }  // namespace

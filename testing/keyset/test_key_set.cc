@@ -7,19 +7,12 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
-#include "internal/aws/encoding.h"
+#include "internal/encoding/base64.h"
 #include "internal/error.h"
 #include "testing/certs/certs.h"
 
 namespace orvo::testing_support {
 namespace {
-
-std::string Base64Url(std::string_view bytes) {
-  std::string out = aws::Base64Encode(bytes);
-  while (!out.empty() && out.back() == '=') out.pop_back();
-  for (char& c : out) c = c == '+' ? '-' : c == '/' ? '_' : c;
-  return out;
-}
 
 std::string BigNumParam(EVP_PKEY* key, const char* name) {
   BIGNUM* value = nullptr;
@@ -27,7 +20,7 @@ std::string BigNumParam(EVP_PKEY* key, const char* name) {
   std::string bytes(BN_num_bytes(value), '\0');
   BN_bn2bin(value, reinterpret_cast<unsigned char*>(bytes.data()));
   BN_free(value);
-  return Base64Url(bytes);
+  return encoding::Base64UrlEncode(bytes);
 }
 
 const EVP_MD* Digest(const std::string& alg) {
@@ -85,7 +78,8 @@ identity::ValidationOptions TestKeySet::Options() const {
 }
 
 std::string TestKeySet::Sign(const nlohmann::json& header, const nlohmann::json& claims) const {
-  std::string input = Base64Url(header.dump()) + "." + Base64Url(claims.dump());
+  std::string input =
+      encoding::Base64UrlEncode(header.dump()) + "." + encoding::Base64UrlEncode(claims.dump());
   std::string alg = header.value("alg", "");
   std::string signature;
   if (alg == "HS256") {
@@ -105,7 +99,7 @@ std::string TestKeySet::Sign(const nlohmann::json& header, const nlohmann::json&
                    reinterpret_cast<const unsigned char*>(input.data()), input.size());
     signature.resize(size);
   }
-  return input + "." + Base64Url(signature);
+  return input + "." + encoding::Base64UrlEncode(signature);
 }
 
 }  // namespace orvo::testing_support

@@ -9,12 +9,8 @@ namespace {
 
 void Login(cli::Context& ctx) {
   auto sign_in = ConfigFrom(ctx.values)->GetAuthClient();
-  try {
-    // The root context never ends: the flow waits for the browser or an interrupt.
-    sign_in->ReAuthenticate(std::stop_token());
-  } catch (const std::exception&) {
-    RethrowWrapped("authenticating");
-  }
+  // The root context never ends: the flow waits for the browser or an interrupt.
+  Step("authenticating", [&] { sign_in->ReAuthenticate(std::stop_token()); });
 }
 
 }  // namespace

@@ -27,11 +27,7 @@ void Logout(cli::Context& ctx) {
     ClearUnreadable(*unreadable);
     return;
   }
-  try {
-    sign_in->Clear();
-  } catch (const std::exception&) {
-    RethrowWrapped("clearing authentication");
-  }
+  Step("clearing authentication", [&] { sign_in->Clear(); });
 }
 
 }  // namespace

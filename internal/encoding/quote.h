@@ -3,9 +3,9 @@
 
 #include <string>
 
-namespace orvo::auth {
+namespace orvo::encoding {
 
 // The text in double quotes, with quotes and backslashes escaped and control bytes as \xNN.
 std::string Quote(const std::string& text);
 
-}  // namespace orvo::auth
+}  // namespace orvo::encoding

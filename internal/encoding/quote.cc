@@ -1,6 +1,6 @@
-#include "internal/auth/quote.h"
+#include "internal/encoding/quote.h"
 
-namespace orvo::auth {
+namespace orvo::encoding {
 
 std::string Quote(const std::string& text) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -20,4 +20,4 @@ std::string Quote(const std::string& text) {
   return out + "\"";
 }
 
-}  // namespace orvo::auth
+}  // namespace orvo::encoding
