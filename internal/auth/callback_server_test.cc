@@ -146,7 +146,8 @@ TEST_F(CallbackServerTest, ShutdownStopsListening) {
 }
 
 TEST_F(CallbackServerTest, HandsOverACodeArrivingOnIpv6) {
-  if (!testing_support::HasIpv6Loopback()) GTEST_SKIP() << "this machine has no IPv6 loopback address";
+  if (!testing_support::HasIpv6Loopback())
+    GTEST_SKIP() << "this machine has no IPv6 loopback address";
   testing_support::RawClient browser(server_.port(), AF_INET6);
   ASSERT_TRUE(
       browser.Send("GET /?code=by-ipv6&state=the-state HTTP/1.1\r\nHost: localhost\r\n\r\n"));
@@ -180,7 +181,8 @@ TEST(CallbackServer, PortHeldOnEitherLoopbackAddress) {
                                   ": Address already in use");
     }
     if (c.other == AF_INET || testing_support::HasIpv6Loopback()) {
-      EXPECT_TRUE(testing_support::PortHolder(c.other, port).listening()) << c.address << ": the other one is free";
+      EXPECT_TRUE(testing_support::PortHolder(c.other, port).listening())
+          << c.address << ": the other one is free";
     }
   }
 }

@@ -149,7 +149,8 @@ TEST_F(LoopbackHttpTest, Exchanges) {
 }
 
 TEST_F(LoopbackHttpTest, ServesBothLoopbackAddressesOnOnePort) {
-  if (!testing_support::HasIpv6Loopback()) GTEST_SKIP() << "this machine has no IPv6 loopback address";
+  if (!testing_support::HasIpv6Loopback())
+    GTEST_SKIP() << "this machine has no IPv6 loopback address";
   EXPECT_EQ(Exchange({"GET /v6 HTTP/1.1\r\n\r\n"}, AF_INET6), kHello);
   EXPECT_EQ(Exchange({"GET /v4 HTTP/1.1\r\n\r\n"}, AF_INET), kHello);
   std::vector<HttpRequest> seen = Seen();
@@ -157,7 +158,8 @@ TEST_F(LoopbackHttpTest, ServesBothLoopbackAddressesOnOnePort) {
   EXPECT_EQ(seen[0].target, "/v6");
   EXPECT_EQ(seen[1].target, "/v4");
   server_.Shutdown();
-  EXPECT_FALSE(testing_support::RawClient(server_.port(), AF_INET6).connected()) << "both stop listening";
+  EXPECT_FALSE(testing_support::RawClient(server_.port(), AF_INET6).connected())
+      << "both stop listening";
 }
 
 TEST_F(LoopbackHttpTest, ClientThatClosesEarlyGetsNothingAndTheServerGoesOn) {

@@ -310,7 +310,8 @@ TEST_F(OAuthTest, CancelledWhileWaiting) {
 
 // A browser may take `localhost` for [::1]: the redirect arriving there ends the sign-in too.
 TEST_F(OAuthTest, RedirectArrivingOnIpv6) {
-  if (!testing_support::HasIpv6Loopback()) GTEST_SKIP() << "this machine has no IPv6 loopback address";
+  if (!testing_support::HasIpv6Loopback())
+    GTEST_SKIP() << "this machine has no IPv6 loopback address";
   StartPeer();
   auto oauth = Make([this](const std::string& url) {
     httplib::Client domain(peer_->origin());

@@ -59,53 +59,30 @@ std::shared_ptr<auth::Auth> Config::GetAuthClient() {
     return auth_client_;
   }
   log::Debug("using OAuth authentication");
-  try {
-    // The browser sign-in talks to the user on standard output, whichever command asked.
-    auth_client_ = auth::OAuth::New(std::cout);
-  } catch (const std::exception&) {
-    RethrowWrapped("new oauth");
-  }
+  // The browser sign-in talks to the user on standard output, whichever command asked.
+  auth_client_ = Step("new oauth", [] { return auth::OAuth::New(std::cout); });
   return auth_client_;
 }
 
-namespace {
-
 // Steps shared by both kinds of connection once the endpoint is chosen.
-Channel DialWithSignIn(Config& config, const auth::Endpoint& endpoint, bool keepalive) {
+std::shared_ptr<::grpc::Channel> Config::DialWithSignIn(const auth::Endpoint& endpoint,
+                                                        bool keepalive) {
   // An unverified connection never reads the system's roots; the built-in one, which trusts
   // nothing there, keeps gRPC from loading them (see DialOptions).
-  std::string roots = Registry::Global().Setting("root-ca");
+  std::string roots = registry_.Setting("root-ca");
   if (endpoint.verify_certificate) {
-    try {
-      roots = auth::TrustedRoots(roots);
-    } catch (const std::exception&) {
-      RethrowWrapped("system cert pool");
-    }
+    roots = Step("system cert pool", [&] { return auth::TrustedRoots(roots); });
   }
-  std::shared_ptr<auth::Auth> sign_in;
-  try {
-    sign_in = config.GetAuthClient();
-  } catch (const std::exception&) {
-    RethrowWrapped("get auth client");
-  }
-  std::shared_ptr<auth::TokenSource> tokens;
-  try {
-    tokens = sign_in->TokenSource();
-  } catch (const std::exception&) {
-    RethrowWrapped("token source");
-  }
-  try {
+  auto sign_in = Step("get auth client", [&] { return GetAuthClient(); });
+  auto tokens = Step("token source", [&] { return sign_in->TokenSource(); });
+  return Step("grpc new client", [&] {
     return auth::Dial({.target = endpoint.target,
                        .verify_certificate = endpoint.verify_certificate,
                        .roots_pem = roots,
                        .keepalive = keepalive,
                        .tokens = tokens});
-  } catch (const std::exception&) {
-    RethrowWrapped("grpc new client");
-  }
+  });
 }
-
-}  // namespace
 
 std::shared_ptr<::grpc::Channel> Config::Controlplane() {
   std::lock_guard lock(connections_mutex_);
@@ -120,7 +97,7 @@ std::shared_ptr<::grpc::Channel> Config::Controlplane() {
              {{"endpoint", endpoint.target},
               {"token_url", set_token_url ? registry_.GetString("token-url") : std::string()},
               {"env", env}});
-  Channel channel = DialWithSignIn(*this, endpoint, /*keepalive=*/true);
+  Channel channel = DialWithSignIn(endpoint, /*keepalive=*/true);
   registry_.Set(kControlplaneKey, channel);
   return channel;
 }
@@ -139,7 +116,7 @@ std::shared_ptr<::grpc::Channel> Config::Outpost(const std::string& outpost_id) 
                                        {"token_url", registry_.GetString("token-url")},
                                        {"outpost_id", outpost_id},
                                        {"env", env}});
-  Channel channel = DialWithSignIn(*this, endpoint, /*keepalive=*/false);
+  Channel channel = DialWithSignIn(endpoint, /*keepalive=*/false);
   registry_.Set(key, channel);
   return channel;
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "internal/auth/auth.h"
+#include "internal/auth/endpoint.h"
 #include "internal/config/global_options.h"
 
 namespace orvo {
@@ -55,6 +56,8 @@ class Config {
   void CloseConnections();
 
  private:
+  std::shared_ptr<::grpc::Channel> DialWithSignIn(const auth::Endpoint& endpoint, bool keepalive);
+
   Registry& registry_;
   // Connections first, then the sign-in: Outpost and Controlplane hold the one while dialling
   // calls GetAuthClient, which takes the other.
