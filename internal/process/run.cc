@@ -170,7 +170,7 @@ Result Run(const Command& command, std::stop_token stop) {
   bool exited = false;
   std::optional<Clock::time_point> kill_at, give_up_at;
   for (;;) {
-    if (!result.stopped && (stop.stop_requested() || child.interrupted())) {
+    if (!exited && !result.stopped && (stop.stop_requested() || child.interrupted())) {
       result.stopped = true;
       child.Signal(SIGTERM);
       kill_at = Clock::now() + command.grace;
