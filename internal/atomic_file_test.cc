@@ -43,7 +43,8 @@ class Umask {
 
 struct Case {
   const char* name;
-  AtomicFile::Options options;
+  mode_t mode;
+  const char* temporary_name;  // empty: a random one
   mode_t umask;
   bool commit;
   bool plant_link;  // a link to a victim file at the fixed temporary name
@@ -53,37 +54,13 @@ struct Case {
 
 TEST(AtomicFile, ReplacesWholeOnCommitOnly) {
   const Case cases[] = {
-      {"owner only", {.mode = 0600}, 0, true, false, "new", {"target"}},
-      {"mode despite umask", {.mode = 0755}, 077, true, false, "new", {"target"}},
-      {"abandoned", {.mode = 0600}, 022, false, false, "old", {"target"}},
-      {"fixed name",
-       {.mode = 0755, .temporary_name = ".target.new"},
-       0,
-       true,
-       false,
-       "new",
-       {"target"}},
-      {"fixed name abandoned",
-       {.temporary_name = ".target.new"},
-       0,
-       false,
-       false,
-       "old",
-       {"target"}},
-      {"planted link",
-       {.mode = 0644, .temporary_name = ".target.new"},
-       0,
-       true,
-       true,
-       "new",
-       {"target", "victim"}},
-      {"planted link abandoned",
-       {.temporary_name = ".target.new"},
-       0,
-       false,
-       true,
-       "old",
-       {"target", "victim"}},
+      {"owner only", 0600, "", 0, true, false, "new", {"target"}},
+      {"mode despite umask", 0755, "", 077, true, false, "new", {"target"}},
+      {"abandoned", 0600, "", 022, false, false, "old", {"target"}},
+      {"fixed name", 0755, ".target.new", 0, true, false, "new", {"target"}},
+      {"fixed name abandoned", 0600, ".target.new", 0, false, false, "old", {"target"}},
+      {"planted link", 0644, ".target.new", 0, true, true, "new", {"target", "victim"}},
+      {"planted link abandoned", 0600, ".target.new", 0, false, true, "old", {"target", "victim"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,13 +70,13 @@ TEST(AtomicFile, ReplacesWholeOnCommitOnly) {
     fs::permissions(target, fs::perms(0640));
     if (c.plant_link) {
       WriteFile(dir / "victim", "keep me");
-      fs::create_symlink(dir / "victim", dir / c.options.temporary_name);
+      fs::create_symlink(dir / "victim", dir / c.temporary_name);
     }
     Umask mask(c.umask);
     {
-      AtomicFile file(target, c.options);
-      if (!c.options.temporary_name.empty()) {
-        EXPECT_EQ(file.temporary_path(), dir / c.options.temporary_name);
+      AtomicFile file(target, {.mode = c.mode, .temporary_name = c.temporary_name});
+      if (*c.temporary_name != '\0') {
+        EXPECT_EQ(file.temporary_path(), dir / c.temporary_name);
       }
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file.temporary_path())));
       file.Write("ne");
@@ -107,7 +84,7 @@ TEST(AtomicFile, ReplacesWholeOnCommitOnly) {
       if (c.commit) file.Commit();
     }
     EXPECT_EQ(ReadFile(target), c.target_after);
-    EXPECT_EQ(Mode(target), c.commit ? c.options.mode : 0640u);
+    EXPECT_EQ(Mode(target), c.commit ? c.mode : 0640u);
     EXPECT_EQ(Entries(dir.path()), c.entries_after) << "no temporary file stays";
     if (c.plant_link) {
       EXPECT_EQ(ReadFile(dir / "victim"), "keep me");

@@ -1,14 +1,18 @@
 #include "internal/auth/endpoint.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <map>
 #include <vector>
 
 #include "internal/error.h"
+#include "testing/matchers/error_text.h"
 
 namespace orvo::auth {
 namespace {
+
+using ::orvo::testing_support::ThrowsErrorText;
 
 const ControlplaneHosts kHosts = {"api-controlplane.stellarch.localhost",
                                   "controlplane.staging.stellarch.example",
@@ -75,12 +79,9 @@ TEST(ChooseEndpoint, Table) {
   for (const Case& c : cases) {
     std::string label = c.env + " " + c.endpoint + " " + c.outpost.value_or("-");
     if (c.fails) {
-      try {
-        ChooseEndpoint(kHosts, c.env, c.endpoint, c.outpost, kLocalResolver);
-        ADD_FAILURE() << label << ": no error";
-      } catch (const Error& error) {
-        EXPECT_EQ(error.what(), c.target) << label;
-      }
+      EXPECT_THAT([&] { ChooseEndpoint(kHosts, c.env, c.endpoint, c.outpost, kLocalResolver); },
+                  ThrowsErrorText(c.target))
+          << label;
       continue;
     }
     Endpoint endpoint = ChooseEndpoint(kHosts, c.env, c.endpoint, c.outpost, kLocalResolver);

@@ -1,11 +1,15 @@
 #include "internal/auth/token_endpoint.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "internal/error.h"
+#include "testing/matchers/error_text.h"
 
 namespace orvo::auth {
 namespace {
+
+using ::orvo::testing_support::ThrowsErrorText;
 
 const Time kNow = Time(std::chrono::seconds(1'700'000'000));
 
@@ -100,14 +104,10 @@ TEST(FormEncoding, ParsesAQuery) {
 TEST(TokenEndpoint, TransportFailureNamesTheUrl) {
   // Port 1 on loopback: nothing listens there.
   TokenEndpoint endpoint("http://127.0.0.1:1/oauth2/token", "client", "s3cret");
-  try {
-    endpoint.ClientCredentials();
-    FAIL() << "no error";
-  } catch (const Error& error) {
-    std::string text = error.what();
-    EXPECT_EQ(text.rfind("Post \"http://127.0.0.1:1/oauth2/token\": ", 0), 0u) << text;
-    EXPECT_EQ(text.find("s3cret"), std::string::npos);
-  }
+  EXPECT_THAT([&] { endpoint.ClientCredentials(); },
+              ThrowsErrorText(::testing::AllOf(
+                  ::testing::StartsWith("Post \"http://127.0.0.1:1/oauth2/token\": "),
+                  ::testing::Not(::testing::HasSubstr("s3cret")))));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ namespace {
 
 using ::orvo::testing_support::ThrowsErrorText;
 using ::testing::AllOf;
+using ::testing::StartsWith;
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -171,12 +172,8 @@ TEST_F(FakeAwsTest, WrongSecretIsASignatureMismatch) {
     // The service quotes the canonical request; the token would be in it.
     EXPECT_THAT(e.message(), HasSubstr("The Canonical String for this request should have been"));
   }
-  try {
-    Sts(StaticConfig("wrong")).AssumeRole("arn:aws:iam::1:role/x", "orvo");
-    FAIL() << "no error";
-  } catch (const ServiceError& e) {
-    EXPECT_EQ(e.code(), "SignatureDoesNotMatch");
-  }
+  EXPECT_THAT([this] { Sts(StaticConfig("wrong")).AssumeRole("arn:aws:iam::1:role/x", "orvo"); },
+              ThrowsErrorText<ServiceError>(StartsWith("STS AssumeRole: SignatureDoesNotMatch: ")));
 }
 
 TEST_F(FakeAwsTest, SessionTokenIsQuotedByTheServiceButRedacted) {
@@ -242,12 +239,13 @@ TEST_F(FakeAwsTest, RestJsonLambda) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0]["params"]["ZipFile"]["size"], 8);
   EXPECT_EQ(requests[0]["params"]["FunctionName"], "resize");
-  try {
-    Lambda(StaticConfig()).UpdateFunctionCode("arn:aws:lambda:eu-central-1:1:function:none", "z");
-    FAIL() << "no error";
-  } catch (const ServiceError& e) {
-    EXPECT_EQ(e.code(), "ResourceNotFoundException");
-  }
+  EXPECT_THAT(
+      [this] {
+        Lambda(StaticConfig())
+            .UpdateFunctionCode("arn:aws:lambda:eu-central-1:1:function:none", "z");
+      },
+      ThrowsErrorText<ServiceError>(
+          StartsWith("Lambda UpdateFunctionCode: ResourceNotFoundException")));
 }
 
 TEST_F(FakeAwsTest, CallsThatCannotBeMade) {

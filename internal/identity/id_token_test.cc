@@ -138,13 +138,8 @@ TEST(IsIDTokenValid, RejectsAlteredAndMalformedTokens) {
 TEST(IsIDTokenValid, KeyOfAnotherTypeFailsTheSignature) {
   testing_support::TestKeySet keys;
   keys.SetKeySet({{"keys", {{{"kty", "EC"}, {"kid", "key-1"}, {"crv", "P-256"}}}}});
-  try {
-    IsIDTokenValid({}, keys.Sign(kGood, kLater), keys.issuer(), keys.Options());
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "parsing token: token signature is invalid: key is of invalid type");
-  }
+  EXPECT_THAT([&] { IsIDTokenValid({}, keys.Sign(kGood, kLater), keys.issuer(), keys.Options()); },
+              ThrowsErrorText("parsing token: token signature is invalid: key is of invalid type"));
 }
 
 TEST(IsIDTokenValid, FetchesTheKeySetEveryTimeOverTrustedHttpsOnly) {
@@ -198,12 +193,8 @@ TEST(GetIDToken, UsesTheStoredTokenOnlyWhenValid) {
 TEST(GetIDToken, WrapsAFailedSignIn) {
   BrowserSignIn sign_in{[] { return std::string(); },
                         [](std::stop_token) -> std::string { throw Error("context canceled"); }};
-  try {
-    GetIDToken({}, sign_in, "127.0.0.1:1/pool");
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "re-authentication: context canceled");
-  }
+  EXPECT_THAT([&] { GetIDToken({}, sign_in, "127.0.0.1:1/pool"); },
+              ThrowsErrorText("re-authentication: context canceled"));
 }
 
 }  // namespace

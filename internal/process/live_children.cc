@@ -1,0 +1,208 @@
+#include "internal/process/live_children.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "internal/error.h"
+
+namespace orvo::process::detail {
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr size_t kSignalCount = std::size(kSignals);
+
+// Written by the signal handler, read by the watcher thread.
+int signal_pipe[2] = {-1, -1};
+
+void OnSignal(int signal_number) {
+  const int saved = errno;
+  const auto byte = static_cast<unsigned char>(signal_number);
+  // Non-blocking: with the pipe full, a signal of the same burst is already on its way.
+  [[maybe_unused]] ssize_t ignored = write(signal_pipe[1], &byte, 1);
+  errno = saved;
+}
+
+struct Hub {
+  std::mutex mutex;
+  std::condition_variable idle;     // the last child is gone
+  std::condition_variable handled;  // an interrupt took its course and the tool goes on
+  std::set<LiveChild*> children;
+  std::set<std::shared_ptr<std::stop_source>> scopes;
+  bool ending = false;  // an interrupt waits for the children, then ends the tool
+  bool caught[kSignalCount] = {};
+  struct sigaction previous[kSignalCount] = {};
+  bool started = false;  // the pipe, the watcher and the exit hook exist
+};
+
+// Never destroyed: children may still run in other threads while the tool exits.
+Hub& TheHub() {
+  static Hub* hub = new Hub;
+  return *hub;
+}
+
+void KillAllAtExit() {
+  Hub& hub = TheHub();
+  std::lock_guard lock(hub.mutex);
+  for (LiveChild* child : hub.children) {
+    if (child->pid > 0) Signal(*child, SIGKILL);
+  }
+}
+
+void EndTheTool(int signal_number) {
+  Hub& hub = TheHub();
+  std::vector<std::shared_ptr<std::stop_source>> scopes;
+  {
+    std::unique_lock lock(hub.mutex);
+    if (hub.scopes.empty()) {
+      hub.ending = true;
+      for (LiveChild* child : hub.children) {
+        child->interrupted = true;
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t ignored = write(child->wake_fd, &one, sizeof one);
+      }
+      // The owners end their children; the last one to go restores the previous handling.
+      hub.idle.wait(lock, [&] { return hub.children.empty(); });
+    } else {
+      scopes.assign(hub.scopes.begin(), hub.scopes.end());
+    }
+  }
+  if (!scopes.empty()) {
+    // Outside the lock: a stop callback may start or end children.
+    for (auto& scope : scopes) scope->request_stop();
+    return;
+  }
+  raise(signal_number);
+  // Still here: the previous handling did not end the tool.
+  std::lock_guard lock(hub.mutex);
+  hub.ending = false;
+  hub.handled.notify_all();
+}
+
+void Watch() {
+  // Raising a signal here must reach the default action, whatever mask this thread inherited.
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signal_number : kSignals) sigaddset(&signals, signal_number);
+  pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+  for (;;) {
+    unsigned char byte = 0;
+    const ssize_t n = read(signal_pipe[0], &byte, 1);
+    if (n == 1) EndTheTool(byte);
+    if (n < 0 && errno != EINTR) return;
+  }
+}
+
+bool Registered(const Hub& hub) { return !hub.children.empty() || !hub.scopes.empty(); }
+
+// Called with the lock held, before the first child or scope is added.
+void Catch(Hub& hub) {
+  if (Registered(hub)) return;
+  if (!hub.started) {
+    if (pipe2(signal_pipe, O_CLOEXEC) != 0) throw ErrnoError("interrupt pipe");
+    fcntl(signal_pipe[1], F_SETFL, O_NONBLOCK);
+    std::thread(Watch).detach();
+    std::atexit(KillAllAtExit);
+    hub.started = true;
+  }
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (size_t i = 0; i < kSignalCount; ++i) {
+    sigaction(kSignals[i], nullptr, &hub.previous[i]);
+    // An ignored signal stays ignored (a tool started under nohup, say).
+    hub.caught[i] = hub.previous[i].sa_handler != SIG_IGN;
+    if (hub.caught[i]) sigaction(kSignals[i], &action, nullptr);
+  }
+}
+
+// Called with the lock held, after the last child or scope is gone.
+void Release(Hub& hub) {
+  if (Registered(hub)) return;
+  for (size_t i = 0; i < kSignalCount; ++i) {
+    if (hub.caught[i]) sigaction(kSignals[i], &hub.previous[i], nullptr);
+    hub.caught[i] = false;
+  }
+}
+
+// Called with the lock held.
+void Remove(Hub& hub, LiveChild& child) {
+  hub.children.erase(&child);
+  if (hub.children.empty()) hub.idle.notify_all();
+  Release(hub);
+}
+
+}  // namespace
+
+void Register(LiveChild& child) {
+  Hub& hub = TheHub();
+  std::lock_guard lock(hub.mutex);
+  if (hub.ending) throw Error("interrupted");
+  Catch(hub);
+  hub.children.insert(&child);
+}
+
+void Started(LiveChild& child, pid_t pid) {
+  Hub& hub = TheHub();
+  std::lock_guard lock(hub.mutex);
+  child.pid = pid;
+}
+
+int ReapAndUnregister(LiveChild& child) {
+  siginfo_t info;
+  // Waits without reaping, so the pid stays the child's while others may still signal it.
+  while (waitid(P_PID, child.pid, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  }
+  Hub& hub = TheHub();
+  std::lock_guard lock(hub.mutex);
+  int status = 0;
+  while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  child.pid = 0;
+  Remove(hub, child);
+  return status;
+}
+
+void Unregister(LiveChild& child) {
+  Hub& hub = TheHub();
+  std::lock_guard lock(hub.mutex);
+  Remove(hub, child);
+}
+
+void AwaitInterrupt() {
+  Hub& hub = TheHub();
+  std::unique_lock lock(hub.mutex);
+  hub.handled.wait(lock, [&] { return !hub.ending; });
+}
+
+void Signal(const LiveChild& child, int signal) {
+  if (child.pid <= 0) return;
+  kill(child.own_group ? -child.pid : child.pid, signal);
+}
+
+void AddScope(std::shared_ptr<std::stop_source> scope) {
+  Hub& hub = TheHub();
+  std::lock_guard lock(hub.mutex);
+  Catch(hub);
+  hub.scopes.insert(std::move(scope));
+}
+
+void RemoveScope(const std::shared_ptr<std::stop_source>& scope) {
+  Hub& hub = TheHub();
+  std::lock_guard lock(hub.mutex);
+  hub.scopes.erase(scope);
+  Release(hub);
+}
+
+}  // namespace orvo::process::detail

@@ -1,0 +1,22 @@
+#include <string.h>
+
+#include <cctype>
+
+#include "internal/error.h"
+#include "internal/process/process.h"
+
+namespace orvo::process {
+
+std::string Result::Status() const {
+  if (signal == 0) return "exit status " + std::to_string(exit_code);
+  const char* description = sigdescr_np(signal);
+  std::string name = description ? description : "signal " + std::to_string(signal);
+  if (!name.empty()) name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+  return "signal: " + name;
+}
+
+void Result::Check() const {
+  if (!Succeeded()) throw Error(Status());
+}
+
+}  // namespace orvo::process
