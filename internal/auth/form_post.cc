@@ -81,7 +81,8 @@ HttpAnswer PostForm(const std::string& url, const Form& form, const std::string&
       .url = url,
       .headers = {"Content-Type: application/x-www-form-urlencoded", "Accept: application/json"},
       .body = EncodeForm(form),
-      .send_body = true};
+      .send_body = true,
+      .max_body_bytes = kMaxAnswerBytes};
   if (!authorization.empty()) request.headers.push_back("Authorization: " + authorization);
   curl::Response answer;
   try {

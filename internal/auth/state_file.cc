@@ -1,6 +1,8 @@
 #include "internal/auth/state_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <yaml-cpp/yaml.h>
 
 #include <cerrno>
@@ -8,6 +10,7 @@
 
 #include "internal/atomic_file.h"
 #include "internal/read_file.h"
+#include "internal/unique_fd.h"
 
 namespace orvo::auth {
 namespace {
@@ -41,6 +44,23 @@ T Field(const std::filesystem::path& path, const YAML::Node& root, const char* k
   } catch (const YAML::Exception&) {
     throw StateFileError(path, std::string("invalid value of ") + key);
   }
+}
+
+[[noreturn]] void ThrowErrno(const std::filesystem::path& path, const std::string& what) {
+  ErrnoError cause(what);
+  throw StateFileError(path, cause, std::make_exception_ptr(cause));
+}
+
+// The state file opened for reading, when it is a regular file: a link at its name is not
+// followed, and a FIFO or device there is neither waited on nor read.
+UniqueFd OpenRegularFile(const std::filesystem::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd && errno == ELOOP) throw StateFileError(path, "a symbolic link, not a regular file");
+  if (!fd) ThrowErrno(path, "open " + path.string());
+  struct stat info;
+  if (::fstat(fd.get(), &info) != 0) ThrowErrno(path, "stat " + path.string());
+  if (!S_ISREG(info.st_mode)) throw StateFileError(path, "not a regular file");
+  return fd;
 }
 
 }  // namespace
@@ -86,9 +106,10 @@ std::filesystem::path StateFilePath(const EnvLookup& env) {
 }
 
 StoredToken ReadStateFile(const std::filesystem::path& path) {
+  UniqueFd fd = OpenRegularFile(path);
   std::string text;
   try {
-    text = ReadWholeFile(path, kMaxSize);
+    text = ReadToEnd(fd.get(), path, kMaxSize);
   } catch (const std::exception& error) {
     throw StateFileError(path, error, std::current_exception());
   }
@@ -126,6 +147,10 @@ void WriteStateFile(const std::filesystem::path& path, const StoredToken& values
     file.Write(text);
     file.Commit();
   });
+}
+
+void RemoveStateFile(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw ErrnoError("remove " + path.string());
 }
 
 }  // namespace orvo::auth

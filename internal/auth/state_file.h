@@ -49,9 +49,14 @@ using EnvLookup = std::function<std::optional<std::string>(const std::string& na
 // orvo::Error.
 std::filesystem::path StateFilePath(const EnvLookup& env);
 
-// The file's values; a missing key keeps its default. Throws StateFileError.
+// The file's values; a missing key keeps its default. Only a regular file of at most 1 MiB is
+// read: a link at the final name, a FIFO, a device or a directory is refused unread. Throws
+// StateFileError.
 StoredToken ReadStateFile(const std::filesystem::path& path);
 // Writes all five values, replacing the file whole. Throws orvo::Error ("write <path>: <cause>").
 void WriteStateFile(const std::filesystem::path& path, const StoredToken& values);
+// Removes the file, whatever it holds, without reading it; a missing file is no error. Throws
+// ErrnoError ("remove <path>: <cause>").
+void RemoveStateFile(const std::filesystem::path& path);
 
 }  // namespace orvo::auth

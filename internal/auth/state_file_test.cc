@@ -147,16 +147,24 @@ TEST(StateFile, Reading) {
   }
 }
 
-TEST(StateFile, UnreadableFileNamesIt) {
+TEST(StateFile, OnlyARegularFileIsRead) {
   ScratchDir dir;
   fs::create_directory(dir / "dir.yml");
   WriteText(dir / "huge.yml", "access_token: " + std::string(1 << 20, 'a') + "\n");
+  WriteText(dir / "real.yml", "access_token: planted\n");
+  fs::create_symlink(dir / "real.yml", dir / "link.yml");
+  fs::create_symlink("/dev/zero", dir / "zero.yml");
+  ASSERT_EQ(mkfifo((dir / "fifo.yml").c_str(), 0600), 0);
   struct Case {
     fs::path path;
     std::string error;
   };
   const Case cases[] = {
-      {dir / "dir.yml", "read " + (dir / "dir.yml").string() + ": Is a directory"},
+      {dir / "dir.yml", (dir / "dir.yml").string() + ": not a regular file"},
+      {dir / "fifo.yml", (dir / "fifo.yml").string() + ": not a regular file"},
+      {"/dev/zero", "/dev/zero: not a regular file"},
+      {dir / "link.yml", (dir / "link.yml").string() + ": a symbolic link, not a regular file"},
+      {dir / "zero.yml", (dir / "zero.yml").string() + ": a symbolic link, not a regular file"},
       {dir / "missing.yml",
        "open " + (dir / "missing.yml").string() + ": No such file or directory"},
       {dir / "huge.yml", "read " + (dir / "huge.yml").string() + ": larger than 1048576 bytes"},
@@ -167,8 +175,18 @@ TEST(StateFile, UnreadableFileNamesIt) {
       ADD_FAILURE() << c.path << ": no error";
     } catch (const StateFileError& error) {
       EXPECT_EQ(error.what(), c.error);
-      EXPECT_EQ(error.path(), c.path) << "logout removes the file it names";
+      EXPECT_EQ(error.path(), c.path) << "the error names the file";
     }
+  }
+}
+
+TEST(StateFile, RemovedUnread) {
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo.yml").c_str(), 0600), 0);
+  WriteText(dir / "broken.yml", "access_token: [");
+  for (const char* name : {"fifo.yml", "broken.yml", "missing.yml"}) {
+    RemoveStateFile(dir / name);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / name))) << name;
   }
 }
 

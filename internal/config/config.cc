@@ -47,14 +47,18 @@ void Config::Inject(std::map<std::string, std::any>& values) {
   values[kConfigKey] = std::shared_ptr<Config>(this, [](Config*) {});
 }
 
+bool Config::UsesClientCredentials() const {
+  return !registry_.GetString("client-id").empty() && !registry_.GetString("client-secret").empty();
+}
+
 std::shared_ptr<auth::Auth> Config::GetAuthClient() {
   std::lock_guard lock(auth_mutex_);
   if (auth_client_) return auth_client_;
-  std::string client_id = registry_.GetString("client-id");
-  std::string client_secret = registry_.GetString("client-secret");
-  if (!client_id.empty() && !client_secret.empty()) {
+  if (UsesClientCredentials()) {
+    std::string client_id = registry_.GetString("client-id");
     log::Debug("using client credentials", {{"client_id", client_id}});
-    auth_client_ = auth::NewClientCredentials(registry_.GetString("env"), client_id, client_secret,
+    auth_client_ = auth::NewClientCredentials(registry_.GetString("env"), client_id,
+                                              registry_.GetString("client-secret"),
                                               registry_.GetString("token-url"));
     return auth_client_;
   }
