@@ -75,13 +75,16 @@ std::string EncodeForm(const Form& form) {
   return out;
 }
 
-HttpAnswer PostForm(const std::string& url, const Form& form, const std::string& authorization) {
+HttpAnswer PostForm(const std::string& url, const Form& form, const std::string& authorization,
+                    const PostLimits& limits) {
   curl::Request request{
       .method = "POST",
       .url = url,
       .headers = {"Content-Type: application/x-www-form-urlencoded", "Accept: application/json"},
       .body = EncodeForm(form),
       .send_body = true,
+      .connect_timeout_seconds = limits.connect_seconds,
+      .timeout_seconds = limits.total_seconds,
       .max_body_bytes = kMaxAnswerBytes};
   if (!authorization.empty()) request.headers.push_back("Authorization: " + authorization);
   curl::Response answer;

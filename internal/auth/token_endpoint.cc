@@ -11,8 +11,6 @@
 namespace orvo::auth {
 namespace {
 
-enum class AuthStyle { kUnknown, kHeader, kParams };
-
 // What each token URL accepted, for the rest of the process.
 class AuthStyleCache {
  public:
@@ -93,35 +91,38 @@ Token ParseTokenAnswer(const HttpAnswer& answer, Time now) {
 }
 
 TokenEndpoint::TokenEndpoint(std::string url, std::string client_id, std::string client_secret,
-                             Clock clock)
+                             Clock clock, PostLimits limits)
     : url_(std::move(url)),
       client_id_(std::move(client_id)),
       client_secret_(std::move(client_secret)),
-      clock_(std::move(clock)) {}
+      clock_(std::move(clock)),
+      limits_(limits) {}
+
+HttpAnswer TokenEndpoint::Post(const Form& grant, AuthStyle style) const {
+  Form form = grant;
+  std::string authorization;
+  if (style == AuthStyle::kHeader) {
+    authorization = "Basic " + encoding::Base64Encode(QueryEscape(client_id_) + ":" +
+                                                      QueryEscape(client_secret_));
+  } else {
+    form.emplace_back("client_id", client_id_);
+    if (!client_secret_.empty()) form.emplace_back("client_secret", client_secret_);
+  }
+  return PostForm(url_, form, authorization, limits_);
+}
 
 Token TokenEndpoint::Request(const Form& grant) const {
-  auto attempt = [&](AuthStyle style) {
-    Form form = grant;
-    std::string authorization;
-    if (style == AuthStyle::kHeader) {
-      authorization = "Basic " + encoding::Base64Encode(QueryEscape(client_id_) + ":" +
-                                                        QueryEscape(client_secret_));
-    } else {
-      form.emplace_back("client_id", client_id_);
-      if (!client_secret_.empty()) form.emplace_back("client_secret", client_secret_);
-    }
-    HttpAnswer answer = PostForm(url_, form, authorization);
-    return ParseTokenAnswer(answer, clock_());
-  };
   AuthStyle style = Styles().Get(url_);
-  if (style != AuthStyle::kUnknown) return attempt(style);
+  if (style != AuthStyle::kUnknown) return ParseTokenAnswer(Post(grant, style), clock_());
+  // A transport failure ends here: only a refusal of the header is tried again.
+  HttpAnswer answer = Post(grant, AuthStyle::kHeader);
   Token token;
   try {
-    token = attempt(AuthStyle::kHeader);
+    token = ParseTokenAnswer(answer, clock_());
     style = AuthStyle::kHeader;
   } catch (const Error&) {
     // Refused with the header: some endpoints want the credentials in the form.
-    token = attempt(AuthStyle::kParams);
+    token = ParseTokenAnswer(Post(grant, AuthStyle::kParams), clock_());
     style = AuthStyle::kParams;
   }
   Styles().Set(url_, style);

@@ -1,11 +1,20 @@
 #include "internal/auth/token_endpoint.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "internal/error.h"
+#include "testing/matchers/error_text.h"
+#include "testing/net/raw_client.h"
 
 namespace orvo::auth {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing_support::ThrowsErrorText;
 
 const Time kNow = Time(std::chrono::seconds(1'700'000'000));
 
@@ -107,6 +116,21 @@ TEST(TokenEndpoint, TransportFailureNamesTheUrl) {
     std::string text = error.what();
     EXPECT_EQ(text.rfind("Post \"http://127.0.0.1:1/oauth2/token\": ", 0), 0u) << text;
     EXPECT_EQ(text.find("s3cret"), std::string::npos);
+  }
+}
+
+// A listener that takes connections and never answers: without a limit the post waits for ever.
+TEST(TokenEndpoint, SilentEndpointTimesOut) {
+  testing_support::PortHolder silent(AF_INET, 0);
+  ASSERT_TRUE(silent.listening());
+  const std::string url = "http://127.0.0.1:" + std::to_string(silent.BoundPort()) + "/token";
+  TokenEndpoint endpoint(url, "client", "s3cret", SystemNow,
+                         {.connect_seconds = 1, .total_seconds = 1});
+  for (const auto& grant : {std::function<void()>([&] { endpoint.ClientCredentials(); }),
+                            std::function<void()>([&] { endpoint.Refresh("r"); })}) {
+    EXPECT_THAT(grant, ThrowsErrorText(::testing::AllOf(
+                           ::testing::StartsWith("Post \"" + url + "\": "),
+                           HasSubstr("timed out after 1"), Not(HasSubstr("s3cret")))));
   }
 }
 
