@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "internal/curl/transfer.h"
+#include "internal/encoding/url.h"
 #include "internal/error.h"
 
 namespace orvo::auth {
@@ -91,7 +92,7 @@ HttpAnswer PostForm(const std::string& url, const Form& form, const std::string&
   try {
     answer = curl::Transfer(request);
   } catch (const std::exception& error) {
-    throw Error("Post \"" + url + "\": " + error.what());
+    throw Error("Post \"" + encoding::RedactUrl(url) + "\": " + error.what());
   }
   return HttpAnswer{answer.status, std::move(answer.reason), std::move(answer.body)};
 }

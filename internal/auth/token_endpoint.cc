@@ -4,8 +4,10 @@
 #include <map>
 #include <mutex>
 
+#include "internal/auth/endpoint.h"
 #include "internal/encoding/base64.h"
 #include "internal/encoding/quote.h"
+#include "internal/encoding/url.h"
 #include "internal/error.h"
 
 namespace orvo::auth {
@@ -99,6 +101,11 @@ TokenEndpoint::TokenEndpoint(std::string url, std::string client_id, std::string
       limits_(limits) {}
 
 HttpAnswer TokenEndpoint::Post(const Form& grant, AuthStyle style) const {
+  // The form carries the client secret, a code or a refresh token: plain text only on loopback.
+  if (encoding::UrlScheme(url_) == "http" && !IsLoopbackHost(encoding::UrlHost(url_))) {
+    throw Error("refusing plain http to the token URL \"" + encoding::RedactUrl(url_) +
+                "\": use https (plain http is for loopback hosts only)");
+  }
   Form form = grant;
   std::string authorization;
   if (style == AuthStyle::kHeader) {

@@ -119,6 +119,37 @@ TEST(TokenEndpoint, TransportFailureNamesTheUrl) {
   }
 }
 
+// The password of a token URL never shows; plain http goes to loopback hosts only, as the form
+// carries the client secret.
+TEST(TokenEndpoint, TokenUrlSecretsAndPlainHttp) {
+  struct Case {
+    std::string url;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"http://user:pa55@127.0.0.1:1/oauth2/token",
+       "Post \"http://user:xxxxx@127.0.0.1:1/oauth2/token\": "},
+      {"http://user:pa55@[::1]:1/oauth2/token",
+       "Post \"http://user:xxxxx@[::1]:1/oauth2/token\": "},
+      {"http://localhost:1/oauth2/token", "Post \"http://localhost:1/oauth2/token\": "},
+      {"http://user:pa55@signin.example/oauth2/token",
+       "refusing plain http to the token URL \"http://user:xxxxx@signin.example/oauth2/token\": "
+       "use https (plain http is for loopback hosts only)"},
+      {"HTTP://10.0.0.1/oauth2/token",
+       "refusing plain http to the token URL \"HTTP://10.0.0.1/oauth2/token\": use https (plain "
+       "http is for loopback hosts only)"},
+      {"https://user:pa55@127.0.0.1:1/oauth2/token",
+       "Post \"https://user:xxxxx@127.0.0.1:1/oauth2/token\": "},
+  };
+  for (const Case& c : cases) {
+    TokenEndpoint endpoint(c.url, "client", "s3cret");
+    EXPECT_THAT([&] { endpoint.ClientCredentials(); },
+                ThrowsErrorText(::testing::AllOf(::testing::StartsWith(c.error),
+                                                 Not(HasSubstr("pa55")), Not(HasSubstr("s3cret")))))
+        << c.url;
+  }
+}
+
 // A listener that takes connections and never answers: without a limit the post waits for ever.
 TEST(TokenEndpoint, SilentEndpointTimesOut) {
   testing_support::PortHolder silent(AF_INET, 0);
