@@ -19,7 +19,14 @@ constexpr const char* kRelativePath = "orvo/auth_v2.yml";
 // Five short values; anything far larger is not a token state file.
 constexpr size_t kMaxSize = 1 << 20;
 
-// Creates each missing directory of `dir` with mode 0700; existing ones are left as they are.
+// Tokens of another user's making, or in a place another user controls, are not trusted.
+std::string ForeignOwner(const struct stat& info) {
+  if (info.st_uid == ::geteuid()) return "";
+  return "owned by another user (uid " + std::to_string(info.st_uid) + ")";
+}
+
+// Creates each missing directory of `dir` with mode 0700; existing ones are left as they are,
+// but for `dir` itself, which must be the user's own and is made owner-only.
 void MakeDirectories(const std::filesystem::path& dir) {
   std::filesystem::path current;
   for (const auto& part : dir) {
@@ -30,6 +37,12 @@ void MakeDirectories(const std::filesystem::path& dir) {
   struct stat info;
   if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     throw Error("mkdir " + dir.string() + ": not a directory");
+  }
+  if (std::string owner = ForeignOwner(info); !owner.empty()) {
+    throw Error(dir.string() + ": " + owner);
+  }
+  if ((info.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) {
+    throw ErrnoError("chmod " + dir.string());
   }
 }
 
@@ -51,8 +64,8 @@ T Field(const std::filesystem::path& path, const YAML::Node& root, const char* k
   throw StateFileError(path, cause, std::make_exception_ptr(cause));
 }
 
-// The state file opened for reading, when it is a regular file: a link at its name is not
-// followed, and a FIFO or device there is neither waited on nor read.
+// The state file opened for reading, when it is the user's own regular file, made owner-only: a
+// link at its name is not followed, and a FIFO or device there is neither waited on nor read.
 UniqueFd OpenRegularFile(const std::filesystem::path& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!fd && errno == ELOOP) throw StateFileError(path, "a symbolic link, not a regular file");
@@ -60,6 +73,10 @@ UniqueFd OpenRegularFile(const std::filesystem::path& path) {
   struct stat info;
   if (::fstat(fd.get(), &info) != 0) ThrowErrno(path, "stat " + path.string());
   if (!S_ISREG(info.st_mode)) throw StateFileError(path, "not a regular file");
+  if (std::string owner = ForeignOwner(info); !owner.empty()) throw StateFileError(path, owner);
+  if ((info.st_mode & 077) != 0 && ::fchmod(fd.get(), 0600) != 0) {
+    ThrowErrno(path, "chmod " + path.string());
+  }
   return fd;
 }
 

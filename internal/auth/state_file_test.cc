@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -65,6 +66,64 @@ TEST(StateFilePath, CreatesOnlyMissingDirectoriesOwnerOnly) {
     EXPECT_EQ(Mode(dir / created), 0700u) << created;
   }
   EXPECT_FALSE(fs::exists(path)) << "finding the path writes no file";
+}
+
+// Tests run as root, which may hand a file to another user.
+constexpr uid_t kOtherUser = 65534;
+
+TEST(StateFilePath, TheFilesDirectoryIsTheUsersOwnAndOwnerOnly) {
+  struct Case {
+    unsigned mode;
+    uid_t owner;
+    std::string error;  // after "<dir>: "; empty: used, with mode 0700
+  };
+  const Case cases[] = {
+      {0700, geteuid(), ""},
+      {0755, geteuid(), ""},
+      {0777, geteuid(), ""},
+      {0700, kOtherUser, "owned by another user (uid 65534)"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const fs::path orvo = dir / "state/orvo";
+    fs::create_directories(orvo);
+    fs::permissions(orvo, fs::perms(c.mode));
+    ASSERT_EQ(chown(orvo.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+    auto env = FakeEnv({{"XDG_STATE_HOME", (dir / "state").string()}});
+    if (c.error.empty()) {
+      EXPECT_EQ(StateFilePath(env), orvo / "auth_v2.yml");
+      EXPECT_EQ(Mode(orvo), 0700u) << std::oct << c.mode;
+      continue;
+    }
+    EXPECT_THAT([&] { StateFilePath(env); }, ThrowsErrorText(orvo.string() + ": " + c.error));
+  }
+}
+
+TEST(StateFile, ReadOnlyWhenTheUsersOwnAndMadeOwnerOnly) {
+  struct Case {
+    unsigned mode;
+    uid_t owner;
+    bool read;
+  };
+  const Case cases[] = {
+      {0600, geteuid(), true}, {0644, geteuid(), true},   {0666, geteuid(), true},
+      {0400, geteuid(), true}, {0600, kOtherUser, false},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const fs::path path = dir / "auth_v2.yml";
+    WriteText(path, "access_token: a\n");
+    fs::permissions(path, fs::perms(c.mode));
+    ASSERT_EQ(chown(path.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+    if (!c.read) {
+      EXPECT_THAT(
+          [&] { ReadStateFile(path); },
+          ThrowsErrorText<StateFileError>(path.string() + ": owned by another user (uid 65534)"));
+      continue;
+    }
+    EXPECT_EQ(ReadStateFile(path).access_token, "a");
+    EXPECT_EQ(Mode(path), c.mode & 0700) << std::oct << c.mode;
+  }
 }
 
 TEST(StateFilePath, FailsWhereADirectoryCannotBe) {
