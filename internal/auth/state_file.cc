@@ -5,7 +5,10 @@
 #include <unistd.h>
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <limits>
 
 #include "internal/atomic_file.h"
@@ -79,6 +82,38 @@ UniqueFd OpenRegularFile(const std::filesystem::path& path) {
   }
   return fd;
 }
+
+// A write killed before its rename leaves its temporary file (see AtomicFile: the name plus
+// ".tmp-" and six characters) with every token in it.
+bool IsTemporaryOf(const std::string& name, const std::string& target) {
+  const std::string prefix = target + ".tmp-";
+  if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
+  return std::all_of(name.begin() + prefix.size(), name.end(),
+                     [](unsigned char c) { return std::isalnum(c); });
+}
+
+// Removes the temporaries of `path` last changed longer than `min_age` ago; a younger one may
+// belong to a write of another process still under way.
+void RemoveTemporaries(const std::filesystem::path& path, std::chrono::seconds min_age) {
+  const std::string target = path.filename().string();
+  const auto now = std::chrono::system_clock::now();
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (!IsTemporaryOf(name, target)) continue;
+    struct stat info;
+    if (::lstat(entry.path().c_str(), &info) != 0) continue;
+    const auto changed = std::chrono::system_clock::time_point(
+        std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec));
+    if (now - changed < min_age) continue;
+    if (::unlink(entry.path().c_str()) != 0 && errno != ENOENT) {
+      throw ErrnoError("remove " + entry.path().string());
+    }
+  }
+}
+
+// A write takes milliseconds; a temporary this old is left over.
+constexpr std::chrono::seconds kLeftOverAfter{60};
 
 }  // namespace
 
@@ -160,6 +195,7 @@ void WriteStateFile(const std::filesystem::path& path, const StoredToken& values
   std::string text = std::string(yaml.c_str()) + "\n";
 
   Step("write " + path.string(), [&] {
+    RemoveTemporaries(path, kLeftOverAfter);
     AtomicFile file(path, {.mode = 0600});
     file.Write(text);
     file.Commit();
@@ -168,6 +204,7 @@ void WriteStateFile(const std::filesystem::path& path, const StoredToken& values
 
 void RemoveStateFile(const std::filesystem::path& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw ErrnoError("remove " + path.string());
+  RemoveTemporaries(path, std::chrono::seconds(0));
 }
 
 }  // namespace orvo::auth

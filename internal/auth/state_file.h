@@ -55,10 +55,11 @@ std::filesystem::path StateFilePath(const EnvLookup& env);
 // file of another user ("<path>: owned by another user (uid N)"). A file others may read is made
 // owner-only (0600). Throws StateFileError.
 StoredToken ReadStateFile(const std::filesystem::path& path);
-// Writes all five values, replacing the file whole. Throws orvo::Error ("write <path>: <cause>").
+// Writes all five values, replacing the file whole; temporaries that killed writes left beside it
+// go. Throws orvo::Error ("write <path>: <cause>").
 void WriteStateFile(const std::filesystem::path& path, const StoredToken& values);
-// Removes the file, whatever it holds, without reading it; a missing file is no error. Throws
-// ErrnoError ("remove <path>: <cause>").
+// Removes the file, whatever it holds, without reading it, and every temporary of its writes; a
+// missing file is no error. Throws ErrnoError ("remove <path>: <cause>").
 void RemoveStateFile(const std::filesystem::path& path);
 
 }  // namespace orvo::auth

@@ -1,13 +1,16 @@
 #include "internal/auth/state_file.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <map>
 
+#include "internal/atomic_file.h"
 #include "testing/matchers/error_text.h"
 #include "testing/oauth/signin_peer.h"
 
@@ -247,6 +250,49 @@ TEST(StateFile, RemovedUnread) {
     RemoveStateFile(dir / name);
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / name))) << name;
   }
+}
+
+// A write killed before its rename, in a child that dies without unwinding: its temporary file
+// holds the tokens. `age_seconds` back-dates it.
+fs::path KilledWrite(const fs::path& path, int age_seconds) {
+  int pipe_fds[2];
+  EXPECT_EQ(pipe(pipe_fds), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    AtomicFile file(path, {.mode = 0600});
+    file.Write("access_token: \"left-behind\"\n");
+    const std::string name = file.temporary_path().string();
+    (void)!write(pipe_fds[1], name.data(), name.size());
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  char name[4096];
+  ssize_t n = read(pipe_fds[0], name, sizeof name);
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  fs::path temporary(std::string(name, n > 0 ? static_cast<size_t>(n) : 0));
+  EXPECT_TRUE(fs::exists(temporary));
+  timespec times[2] = {{time(nullptr) - age_seconds, 0}, {time(nullptr) - age_seconds, 0}};
+  EXPECT_EQ(utimensat(AT_FDCWD, temporary.c_str(), times, 0), 0);
+  return temporary;
+}
+
+TEST(StateFile, TemporariesOfKilledWritesGo) {
+  ScratchDir dir;
+  const fs::path path = dir / "auth_v2.yml";
+  WriteText(dir / "auth_v2.yml.tmp-other!", "not ours");
+  WriteText(dir / "other.yml.tmp-abcdef", "not ours");
+  const fs::path old = KilledWrite(path, 3600);
+  const fs::path recent = KilledWrite(path, 0);
+  WriteStateFile(path, {});
+  EXPECT_FALSE(fs::exists(old)) << "a later write removes a left-over temporary";
+  EXPECT_TRUE(fs::exists(recent)) << "one of a write still under way stays";
+  RemoveStateFile(path);
+  EXPECT_FALSE(fs::exists(recent)) << "logout leaves no copy of the tokens";
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(fs::exists(dir / "auth_v2.yml.tmp-other!"));
+  EXPECT_TRUE(fs::exists(dir / "other.yml.tmp-abcdef"));
 }
 
 TEST(StateFile, WriteFailureLeavesTheOldFile) {
