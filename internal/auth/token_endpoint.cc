@@ -1,5 +1,6 @@
 #include "internal/auth/token_endpoint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -56,6 +57,20 @@ double ExpiresIn(const nlohmann::json& object) {
   return 0;
 }
 
+// Far enough ahead never to matter, near enough that the expiry, stored as nanoseconds since the
+// epoch, cannot overflow.
+constexpr std::chrono::seconds kMaxExpiresIn{100LL * 365 * 24 * 3600};
+
+// `now` plus `seconds` (at least 1), clamped to kMaxExpiresIn and to the clock's range.
+Time ExpiryAfter(Time now, double seconds) {
+  std::chrono::seconds ahead = kMaxExpiresIn;
+  if (seconds < static_cast<double>(kMaxExpiresIn.count())) {
+    ahead = std::chrono::seconds(static_cast<int64_t>(seconds));
+  }
+  const auto room = std::chrono::duration_cast<std::chrono::seconds>(Time::max() - now);
+  return now + std::min(ahead, room);
+}
+
 [[noreturn]] void ThrowRefusal(const HttpAnswer& answer, const nlohmann::json& body) {
   std::string code = body.is_object() ? StringField(body, "error") : "";
   if (code.empty()) {
@@ -84,9 +99,8 @@ Token ParseTokenAnswer(const HttpAnswer& answer, Time now) {
   if (token.access_token.empty()) throw Error("oauth2: server response missing access_token");
   token.token_type = StringField(body, "token_type");
   token.refresh_token = StringField(body, "refresh_token");
-  double seconds = ExpiresIn(body);
-  if (std::isfinite(seconds) && seconds >= 1 && seconds < 1e12) {
-    token.expiry = now + std::chrono::seconds(static_cast<int64_t>(seconds));
+  if (double seconds = ExpiresIn(body); std::isfinite(seconds) && seconds >= 1) {
+    token.expiry = ExpiryAfter(now, seconds);
   }
   token.answer = std::move(body);
   return token;

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "internal/auth/state_file.h"
 #include "internal/error.h"
 #include "testing/matchers/error_text.h"
 #include "testing/net/raw_client.h"
@@ -77,6 +78,49 @@ TEST(ParseTokenAnswer, Tokens) {
     EXPECT_EQ(token.token_type, c.type) << c.body;
     EXPECT_EQ(token.refresh_token, c.refresh) << c.body;
   }
+}
+
+// Stored as 64-bit nanoseconds since the epoch, an expiry cannot lie past 2262; a longer lifetime
+// is clamped to a hundred years, never wrapped around into the past.
+TEST(ParseTokenAnswer, ExpiryIsClamped) {
+  const std::chrono::seconds kHundredYears(100LL * 365 * 24 * 3600);
+  struct Case {
+    std::string expires_in;
+    std::optional<std::chrono::seconds> ahead;
+  };
+  const Case cases[] = {
+      {"0.5", std::nullopt},
+      {"1", std::chrono::seconds(1)},
+      {"3600.9", std::chrono::seconds(3600)},
+      {"3153600000", kHundredYears},
+      {"3153600001", kHundredYears},
+      {"7.4e9", kHundredYears},
+      {"7.5e9", kHundredYears},
+      {"9.9e11", kHundredYears},
+      {"1e12", kHundredYears},
+      {"1e300", kHundredYears},
+      {"\"8e9\"", kHundredYears},
+      {"-5", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Token token = ParseTokenAnswer(
+        {200, "OK", R"({"access_token":"a","expires_in":)" + c.expires_in + "}"}, kNow);
+    if (!c.ahead) {
+      EXPECT_EQ(token.expiry, std::nullopt) << c.expires_in;
+      continue;
+    }
+    ASSERT_TRUE(token.expiry.has_value()) << c.expires_in;
+    EXPECT_EQ(*token.expiry, kNow + *c.ahead) << c.expires_in;
+    EXPECT_TRUE(token.Valid(kNow + std::chrono::hours(1)) == (*c.ahead > std::chrono::hours(1)))
+        << c.expires_in;
+    StoredToken stored;
+    stored.SetFrom(token);
+    EXPECT_EQ(stored.ToToken().expiry, token.expiry) << c.expires_in << ": survives the file";
+  }
+  // A clock near the end of its range: the expiry stops there.
+  const Time late = Time::max() - std::chrono::hours(1);
+  Token token = ParseTokenAnswer({200, "OK", R"({"access_token":"a","expires_in":1e9})"}, late);
+  EXPECT_GE(*token.expiry, late);
 }
 
 TEST(ParseTokenAnswer, KeepsTheWholeAnswer) {
