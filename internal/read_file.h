@@ -12,4 +12,7 @@ namespace orvo {
 // file past the bound, which is never read in full.
 std::string ReadWholeFile(const std::filesystem::path& path, size_t max_bytes);
 
+// The rest of the open file `fd`, named `path` in errors, with the same bound and errors.
+std::string ReadToEnd(int fd, const std::filesystem::path& path, size_t max_bytes);
+
 }  // namespace orvo

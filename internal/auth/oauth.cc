@@ -27,10 +27,14 @@ std::string Printable(const std::string& text) {
 
 }  // namespace
 
+std::filesystem::path OAuth::DefaultStateFile() {
+  return Step("xdg state file", [] { return StateFilePath(ProcessEnv); });
+}
+
 std::shared_ptr<OAuth> OAuth::New(std::ostream& out) {
   Options options;
   options.out = &out;
-  options.state_file = Step("xdg state file", [] { return StateFilePath(ProcessEnv); });
+  options.state_file = DefaultStateFile();
   options.client_id = Registry::Global().Setting("oauth-client-id");
   options.origin = Registry::Global().Setting("signin-origin");
   return std::make_shared<OAuth>(std::move(options));
@@ -63,13 +67,7 @@ StoredToken OAuth::Stored() const {
   return store_->values;
 }
 
-void OAuth::Clear() {
-  std::error_code error;
-  if (!std::filesystem::exists(store_->path, error) && !error) return;
-  if (!std::filesystem::remove(store_->path, error) && error) {
-    throw Error("remove " + store_->path.string() + ": " + error.message());
-  }
-}
+void OAuth::Clear() { RemoveStateFile(store_->path); }
 
 bool OAuth::IsAuthenticated() { return Stored().ToToken().Valid(clock_()); }
 

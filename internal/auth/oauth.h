@@ -33,6 +33,9 @@ class OAuth : public Auth {
   // origin from the built-in settings. Throws orvo::Error ("xdg state file: %w", "create empty
   // config: %w", "read config: %w" with a StateFileError inside).
   static std::shared_ptr<OAuth> New(std::ostream& out);
+  // The state file's path in the XDG state directory, its directories created. Throws
+  // orvo::Error ("xdg state file: %w").
+  static std::filesystem::path DefaultStateFile();
   // Reads the state file, or writes it with the defaults when it does not exist. Throws as New.
   explicit OAuth(Options options);
 

@@ -45,13 +45,21 @@ class StateFileError : public Error {
 using EnvLookup = std::function<std::optional<std::string>(const std::string& name)>;
 
 // The state file's path: below $XDG_STATE_HOME when that is absolute, else below
-// $HOME/.local/state. Missing directories on the way are created with mode 0700. Throws
-// orvo::Error.
+// $HOME/.local/state. Missing directories on the way are created with mode 0700; the file's own
+// directory must belong to the user ("<dir>: owned by another user (uid N)") and is made
+// owner-only. Throws orvo::Error.
 std::filesystem::path StateFilePath(const EnvLookup& env);
 
-// The file's values; a missing key keeps its default. Throws StateFileError.
+// The file's values; a missing key keeps its default. Only a regular file of at most 1 MiB is
+// read: a link at the final name, a FIFO, a device or a directory is refused unread, and so is a
+// file of another user ("<path>: owned by another user (uid N)"). A file others may read is made
+// owner-only (0600). Throws StateFileError.
 StoredToken ReadStateFile(const std::filesystem::path& path);
-// Writes all five values, replacing the file whole. Throws orvo::Error ("write <path>: <cause>").
+// Writes all five values, replacing the file whole; temporaries that killed writes left beside it
+// go. Throws orvo::Error ("write <path>: <cause>").
 void WriteStateFile(const std::filesystem::path& path, const StoredToken& values);
+// Removes the file, whatever it holds, without reading it, and every temporary of its writes; a
+// missing file is no error. Throws ErrnoError ("remove <path>: <cause>").
+void RemoveStateFile(const std::filesystem::path& path);
 
 }  // namespace orvo::auth

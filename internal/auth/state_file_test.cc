@@ -1,12 +1,16 @@
 #include "internal/auth/state_file.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
 
+#include "internal/atomic_file.h"
 #include "testing/matchers/error_text.h"
 #include "testing/oauth/signin_peer.h"
 
@@ -65,6 +69,64 @@ TEST(StateFilePath, CreatesOnlyMissingDirectoriesOwnerOnly) {
     EXPECT_EQ(Mode(dir / created), 0700u) << created;
   }
   EXPECT_FALSE(fs::exists(path)) << "finding the path writes no file";
+}
+
+// Tests run as root, which may hand a file to another user.
+constexpr uid_t kOtherUser = 65534;
+
+TEST(StateFilePath, TheFilesDirectoryIsTheUsersOwnAndOwnerOnly) {
+  struct Case {
+    unsigned mode;
+    uid_t owner;
+    std::string error;  // after "<dir>: "; empty: used, with mode 0700
+  };
+  const Case cases[] = {
+      {0700, geteuid(), ""},
+      {0755, geteuid(), ""},
+      {0777, geteuid(), ""},
+      {0700, kOtherUser, "owned by another user (uid 65534)"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const fs::path orvo = dir / "state/orvo";
+    fs::create_directories(orvo);
+    fs::permissions(orvo, fs::perms(c.mode));
+    ASSERT_EQ(chown(orvo.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+    auto env = FakeEnv({{"XDG_STATE_HOME", (dir / "state").string()}});
+    if (c.error.empty()) {
+      EXPECT_EQ(StateFilePath(env), orvo / "auth_v2.yml");
+      EXPECT_EQ(Mode(orvo), 0700u) << std::oct << c.mode;
+      continue;
+    }
+    EXPECT_THAT([&] { StateFilePath(env); }, ThrowsErrorText(orvo.string() + ": " + c.error));
+  }
+}
+
+TEST(StateFile, ReadOnlyWhenTheUsersOwnAndMadeOwnerOnly) {
+  struct Case {
+    unsigned mode;
+    uid_t owner;
+    bool read;
+  };
+  const Case cases[] = {
+      {0600, geteuid(), true}, {0644, geteuid(), true},   {0666, geteuid(), true},
+      {0400, geteuid(), true}, {0600, kOtherUser, false},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const fs::path path = dir / "auth_v2.yml";
+    WriteText(path, "access_token: a\n");
+    fs::permissions(path, fs::perms(c.mode));
+    ASSERT_EQ(chown(path.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+    if (!c.read) {
+      EXPECT_THAT(
+          [&] { ReadStateFile(path); },
+          ThrowsErrorText<StateFileError>(path.string() + ": owned by another user (uid 65534)"));
+      continue;
+    }
+    EXPECT_EQ(ReadStateFile(path).access_token, "a");
+    EXPECT_EQ(Mode(path), c.mode & 0700) << std::oct << c.mode;
+  }
 }
 
 TEST(StateFilePath, FailsWhereADirectoryCannotBe) {
@@ -147,16 +209,24 @@ TEST(StateFile, Reading) {
   }
 }
 
-TEST(StateFile, UnreadableFileNamesIt) {
+TEST(StateFile, OnlyARegularFileIsRead) {
   ScratchDir dir;
   fs::create_directory(dir / "dir.yml");
   WriteText(dir / "huge.yml", "access_token: " + std::string(1 << 20, 'a') + "\n");
+  WriteText(dir / "real.yml", "access_token: planted\n");
+  fs::create_symlink(dir / "real.yml", dir / "link.yml");
+  fs::create_symlink("/dev/zero", dir / "zero.yml");
+  ASSERT_EQ(mkfifo((dir / "fifo.yml").c_str(), 0600), 0);
   struct Case {
     fs::path path;
     std::string error;
   };
   const Case cases[] = {
-      {dir / "dir.yml", "read " + (dir / "dir.yml").string() + ": Is a directory"},
+      {dir / "dir.yml", (dir / "dir.yml").string() + ": not a regular file"},
+      {dir / "fifo.yml", (dir / "fifo.yml").string() + ": not a regular file"},
+      {"/dev/zero", "/dev/zero: not a regular file"},
+      {dir / "link.yml", (dir / "link.yml").string() + ": a symbolic link, not a regular file"},
+      {dir / "zero.yml", (dir / "zero.yml").string() + ": a symbolic link, not a regular file"},
       {dir / "missing.yml",
        "open " + (dir / "missing.yml").string() + ": No such file or directory"},
       {dir / "huge.yml", "read " + (dir / "huge.yml").string() + ": larger than 1048576 bytes"},
@@ -167,9 +237,62 @@ TEST(StateFile, UnreadableFileNamesIt) {
       ADD_FAILURE() << c.path << ": no error";
     } catch (const StateFileError& error) {
       EXPECT_EQ(error.what(), c.error);
-      EXPECT_EQ(error.path(), c.path) << "logout removes the file it names";
+      EXPECT_EQ(error.path(), c.path) << "the error names the file";
     }
   }
+}
+
+TEST(StateFile, RemovedUnread) {
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo.yml").c_str(), 0600), 0);
+  WriteText(dir / "broken.yml", "access_token: [");
+  for (const char* name : {"fifo.yml", "broken.yml", "missing.yml"}) {
+    RemoveStateFile(dir / name);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / name))) << name;
+  }
+}
+
+// A write killed before its rename, in a child that dies without unwinding: its temporary file
+// holds the tokens. `age_seconds` back-dates it.
+fs::path KilledWrite(const fs::path& path, int age_seconds) {
+  int pipe_fds[2];
+  EXPECT_EQ(pipe(pipe_fds), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    AtomicFile file(path, {.mode = 0600});
+    file.Write("access_token: \"left-behind\"\n");
+    const std::string name = file.temporary_path().string();
+    (void)!write(pipe_fds[1], name.data(), name.size());
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  char name[4096];
+  ssize_t n = read(pipe_fds[0], name, sizeof name);
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  fs::path temporary(std::string(name, n > 0 ? static_cast<size_t>(n) : 0));
+  EXPECT_TRUE(fs::exists(temporary));
+  timespec times[2] = {{time(nullptr) - age_seconds, 0}, {time(nullptr) - age_seconds, 0}};
+  EXPECT_EQ(utimensat(AT_FDCWD, temporary.c_str(), times, 0), 0);
+  return temporary;
+}
+
+TEST(StateFile, TemporariesOfKilledWritesGo) {
+  ScratchDir dir;
+  const fs::path path = dir / "auth_v2.yml";
+  WriteText(dir / "auth_v2.yml.tmp-other!", "not ours");
+  WriteText(dir / "other.yml.tmp-abcdef", "not ours");
+  const fs::path old = KilledWrite(path, 3600);
+  const fs::path recent = KilledWrite(path, 0);
+  WriteStateFile(path, {});
+  EXPECT_FALSE(fs::exists(old)) << "a later write removes a left-over temporary";
+  EXPECT_TRUE(fs::exists(recent)) << "one of a write still under way stays";
+  RemoveStateFile(path);
+  EXPECT_FALSE(fs::exists(recent)) << "logout leaves no copy of the tokens";
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(fs::exists(dir / "auth_v2.yml.tmp-other!"));
+  EXPECT_TRUE(fs::exists(dir / "other.yml.tmp-abcdef"));
 }
 
 TEST(StateFile, WriteFailureLeavesTheOldFile) {

@@ -1,17 +1,18 @@
 #include "internal/auth/token_endpoint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
 
+#include "internal/auth/endpoint.h"
 #include "internal/encoding/base64.h"
 #include "internal/encoding/quote.h"
+#include "internal/encoding/url.h"
 #include "internal/error.h"
 
 namespace orvo::auth {
 namespace {
-
-enum class AuthStyle { kUnknown, kHeader, kParams };
 
 // What each token URL accepted, for the rest of the process.
 class AuthStyleCache {
@@ -56,6 +57,20 @@ double ExpiresIn(const nlohmann::json& object) {
   return 0;
 }
 
+// Far enough ahead never to matter, near enough that the expiry, stored as nanoseconds since the
+// epoch, cannot overflow.
+constexpr std::chrono::seconds kMaxExpiresIn{100LL * 365 * 24 * 3600};
+
+// `now` plus `seconds` (at least 1), clamped to kMaxExpiresIn and to the clock's range.
+Time ExpiryAfter(Time now, double seconds) {
+  std::chrono::seconds ahead = kMaxExpiresIn;
+  if (seconds < static_cast<double>(kMaxExpiresIn.count())) {
+    ahead = std::chrono::seconds(static_cast<int64_t>(seconds));
+  }
+  const auto room = std::chrono::duration_cast<std::chrono::seconds>(Time::max() - now);
+  return now + std::min(ahead, room);
+}
+
 [[noreturn]] void ThrowRefusal(const HttpAnswer& answer, const nlohmann::json& body) {
   std::string code = body.is_object() ? StringField(body, "error") : "";
   if (code.empty()) {
@@ -84,44 +99,51 @@ Token ParseTokenAnswer(const HttpAnswer& answer, Time now) {
   if (token.access_token.empty()) throw Error("oauth2: server response missing access_token");
   token.token_type = StringField(body, "token_type");
   token.refresh_token = StringField(body, "refresh_token");
-  double seconds = ExpiresIn(body);
-  if (std::isfinite(seconds) && seconds >= 1 && seconds < 1e12) {
-    token.expiry = now + std::chrono::seconds(static_cast<int64_t>(seconds));
+  if (double seconds = ExpiresIn(body); std::isfinite(seconds) && seconds >= 1) {
+    token.expiry = ExpiryAfter(now, seconds);
   }
   token.answer = std::move(body);
   return token;
 }
 
 TokenEndpoint::TokenEndpoint(std::string url, std::string client_id, std::string client_secret,
-                             Clock clock)
+                             Clock clock, PostLimits limits)
     : url_(std::move(url)),
       client_id_(std::move(client_id)),
       client_secret_(std::move(client_secret)),
-      clock_(std::move(clock)) {}
+      clock_(std::move(clock)),
+      limits_(limits) {}
+
+HttpAnswer TokenEndpoint::Post(const Form& grant, AuthStyle style) const {
+  // The form carries the client secret, a code or a refresh token: plain text only on loopback.
+  if (encoding::UrlScheme(url_) == "http" && !IsLoopbackHost(encoding::UrlHost(url_))) {
+    throw Error("refusing plain http to the token URL \"" + encoding::RedactUrl(url_) +
+                "\": use https (plain http is for loopback hosts only)");
+  }
+  Form form = grant;
+  std::string authorization;
+  if (style == AuthStyle::kHeader) {
+    authorization = "Basic " + encoding::Base64Encode(QueryEscape(client_id_) + ":" +
+                                                      QueryEscape(client_secret_));
+  } else {
+    form.emplace_back("client_id", client_id_);
+    if (!client_secret_.empty()) form.emplace_back("client_secret", client_secret_);
+  }
+  return PostForm(url_, form, authorization, limits_);
+}
 
 Token TokenEndpoint::Request(const Form& grant) const {
-  auto attempt = [&](AuthStyle style) {
-    Form form = grant;
-    std::string authorization;
-    if (style == AuthStyle::kHeader) {
-      authorization = "Basic " + encoding::Base64Encode(QueryEscape(client_id_) + ":" +
-                                                        QueryEscape(client_secret_));
-    } else {
-      form.emplace_back("client_id", client_id_);
-      if (!client_secret_.empty()) form.emplace_back("client_secret", client_secret_);
-    }
-    HttpAnswer answer = PostForm(url_, form, authorization);
-    return ParseTokenAnswer(answer, clock_());
-  };
   AuthStyle style = Styles().Get(url_);
-  if (style != AuthStyle::kUnknown) return attempt(style);
+  if (style != AuthStyle::kUnknown) return ParseTokenAnswer(Post(grant, style), clock_());
+  // A transport failure ends here: only a refusal of the header is tried again.
+  HttpAnswer answer = Post(grant, AuthStyle::kHeader);
   Token token;
   try {
-    token = attempt(AuthStyle::kHeader);
+    token = ParseTokenAnswer(answer, clock_());
     style = AuthStyle::kHeader;
   } catch (const Error&) {
     // Refused with the header: some endpoints want the credentials in the form.
-    token = attempt(AuthStyle::kParams);
+    token = ParseTokenAnswer(Post(grant, AuthStyle::kParams), clock_());
     style = AuthStyle::kParams;
   }
   Styles().Set(url_, style);

@@ -11,15 +11,19 @@
 
 namespace orvo::auth {
 
+// How the client authenticates to a token endpoint.
+enum class AuthStyle { kUnknown, kHeader, kParams };
+
 class TokenEndpoint {
  public:
   TokenEndpoint(std::string url, std::string client_id, std::string client_secret = "",
-                Clock clock = SystemNow);
+                Clock clock = SystemNow, PostLimits limits = {});
 
   const std::string& url() const { return url_; }
 
   // Each throws orvo::Error with the endpoint's refusal ("oauth2: \"invalid_grant\"") or the
-  // transport failure; no error text carries a token, a secret or a code.
+  // transport failure, a passed time limit included; no error text carries a token, a secret or
+  // a code.
   Token Exchange(const std::string& code, const std::string& redirect_uri,
                  const std::string& code_verifier) const;
   // A new token whose answer has no refresh token keeps `refresh_token`.
@@ -28,11 +32,13 @@ class TokenEndpoint {
 
  private:
   Token Request(const Form& grant) const;
+  HttpAnswer Post(const Form& grant, AuthStyle style) const;
 
   std::string url_;
   std::string client_id_;
   std::string client_secret_;
   Clock clock_;
+  PostLimits limits_;
 };
 
 // The token of a token endpoint's answer received at `now`. Throws orvo::Error for a refusal or

@@ -3,13 +3,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "internal/auth/state_file.h"
 #include "internal/error.h"
 #include "testing/matchers/error_text.h"
+#include "testing/net/raw_client.h"
 
 namespace orvo::auth {
 namespace {
 
-using ::orvo::testing_support::ThrowsErrorText;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing_support::ThrowsErrorText;
 
 const Time kNow = Time(std::chrono::seconds(1'700'000'000));
 
@@ -74,6 +80,49 @@ TEST(ParseTokenAnswer, Tokens) {
   }
 }
 
+// Stored as 64-bit nanoseconds since the epoch, an expiry cannot lie past 2262; a longer lifetime
+// is clamped to a hundred years, never wrapped around into the past.
+TEST(ParseTokenAnswer, ExpiryIsClamped) {
+  const std::chrono::seconds kHundredYears(100LL * 365 * 24 * 3600);
+  struct Case {
+    std::string expires_in;
+    std::optional<std::chrono::seconds> ahead;
+  };
+  const Case cases[] = {
+      {"0.5", std::nullopt},
+      {"1", std::chrono::seconds(1)},
+      {"3600.9", std::chrono::seconds(3600)},
+      {"3153600000", kHundredYears},
+      {"3153600001", kHundredYears},
+      {"7.4e9", kHundredYears},
+      {"7.5e9", kHundredYears},
+      {"9.9e11", kHundredYears},
+      {"1e12", kHundredYears},
+      {"1e300", kHundredYears},
+      {"\"8e9\"", kHundredYears},
+      {"-5", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Token token = ParseTokenAnswer(
+        {200, "OK", R"({"access_token":"a","expires_in":)" + c.expires_in + "}"}, kNow);
+    if (!c.ahead) {
+      EXPECT_EQ(token.expiry, std::nullopt) << c.expires_in;
+      continue;
+    }
+    ASSERT_TRUE(token.expiry.has_value()) << c.expires_in;
+    EXPECT_EQ(*token.expiry, kNow + *c.ahead) << c.expires_in;
+    EXPECT_TRUE(token.Valid(kNow + std::chrono::hours(1)) == (*c.ahead > std::chrono::hours(1)))
+        << c.expires_in;
+    StoredToken stored;
+    stored.SetFrom(token);
+    EXPECT_EQ(stored.ToToken().expiry, token.expiry) << c.expires_in << ": survives the file";
+  }
+  // A clock near the end of its range: the expiry stops there.
+  const Time late = Time::max() - std::chrono::hours(1);
+  Token token = ParseTokenAnswer({200, "OK", R"({"access_token":"a","expires_in":1e9})"}, late);
+  EXPECT_GE(*token.expiry, late);
+}
+
 TEST(ParseTokenAnswer, KeepsTheWholeAnswer) {
   Token token = ParseTokenAnswer({200, "OK", R"({"access_token":"a","id_token":"i"})"}, kNow);
   EXPECT_EQ(token.answer["id_token"], "i");
@@ -108,6 +157,52 @@ TEST(TokenEndpoint, TransportFailureNamesTheUrl) {
               ThrowsErrorText(::testing::AllOf(
                   ::testing::StartsWith("Post \"http://127.0.0.1:1/oauth2/token\": "),
                   ::testing::Not(::testing::HasSubstr("s3cret")))));
+}
+
+// The password of a token URL never shows; plain http goes to loopback hosts only, as the form
+// carries the client secret.
+TEST(TokenEndpoint, TokenUrlSecretsAndPlainHttp) {
+  struct Case {
+    std::string url;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"http://user:pa55@127.0.0.1:1/oauth2/token",
+       "Post \"http://user:xxxxx@127.0.0.1:1/oauth2/token\": "},
+      {"http://user:pa55@[::1]:1/oauth2/token",
+       "Post \"http://user:xxxxx@[::1]:1/oauth2/token\": "},
+      {"http://localhost:1/oauth2/token", "Post \"http://localhost:1/oauth2/token\": "},
+      {"http://user:pa55@signin.example/oauth2/token",
+       "refusing plain http to the token URL \"http://user:xxxxx@signin.example/oauth2/token\": "
+       "use https (plain http is for loopback hosts only)"},
+      {"HTTP://10.0.0.1/oauth2/token",
+       "refusing plain http to the token URL \"HTTP://10.0.0.1/oauth2/token\": use https (plain "
+       "http is for loopback hosts only)"},
+      {"https://user:pa55@127.0.0.1:1/oauth2/token",
+       "Post \"https://user:xxxxx@127.0.0.1:1/oauth2/token\": "},
+  };
+  for (const Case& c : cases) {
+    TokenEndpoint endpoint(c.url, "client", "s3cret");
+    EXPECT_THAT([&] { endpoint.ClientCredentials(); },
+                ThrowsErrorText(::testing::AllOf(::testing::StartsWith(c.error),
+                                                 Not(HasSubstr("pa55")), Not(HasSubstr("s3cret")))))
+        << c.url;
+  }
+}
+
+// A listener that takes connections and never answers: without a limit the post waits for ever.
+TEST(TokenEndpoint, SilentEndpointTimesOut) {
+  testing_support::PortHolder silent(AF_INET, 0);
+  ASSERT_TRUE(silent.listening());
+  const std::string url = "http://127.0.0.1:" + std::to_string(silent.BoundPort()) + "/token";
+  TokenEndpoint endpoint(url, "client", "s3cret", SystemNow,
+                         {.connect_seconds = 1, .total_seconds = 1});
+  for (const auto& grant : {std::function<void()>([&] { endpoint.ClientCredentials(); }),
+                            std::function<void()>([&] { endpoint.Refresh("r"); })}) {
+    EXPECT_THAT(grant, ThrowsErrorText(::testing::AllOf(
+                           ::testing::StartsWith("Post \"" + url + "\": "),
+                           HasSubstr("timed out after 1"), Not(HasSubstr("s3cret")))));
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "internal/config/config.h"
+#include "internal/encoding/quote.h"
 #include "internal/log/duration.h"
 #include "internal/output/colored_line.h"
 #include "internal/rpc/call.h"
@@ -17,7 +18,8 @@ void Info(cli::Context& ctx) {
   std::shared_ptr<Config> config = ConfigFrom(ctx.values);
   std::string outpost = config->Options().outpost;
   // Line 1 comes first, so it shows even when the connection cannot be had.
-  ctx.out << (outpost.empty() ? "Connecting to controlplane" : "Connecting to outpost " + outpost)
+  ctx.out << (outpost.empty() ? "Connecting to controlplane"
+                              : "Connecting to outpost " + encoding::QuoteUnprintable(outpost))
           << "\n";
   ctx.out.flush();
   std::shared_ptr<::grpc::Channel> channel =

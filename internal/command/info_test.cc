@@ -116,6 +116,13 @@ TEST_F(InfoTest, OutpostIdentifierThatIsNoDnsLabel) {
   EXPECT_EQ(r.err, "Error: invalid outpost id \"x.evil.example:443#\": not a DNS label\n");
 }
 
+TEST_F(InfoTest, OutpostIdentifierWithEscapesIsQuoted) {
+  Result r = Orvo({"info", "--outpost", "op\x1b[2J\x1b]0;x\a"}, {});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Connecting to outpost \"op\\x1b[2J\\x1b]0;x\\x07\"\n");
+  EXPECT_EQ(r.err, "Error: invalid outpost id \"op\\x1b[2J\\x1b]0;x\\x07\": not a DNS label\n");
+}
+
 TEST_F(InfoTest, UnreachableEndpoint) {
   Env env = ClientCredentials();
   env["ORVO_ENDPOINT"] = "127.0.0.1:1";

@@ -11,6 +11,7 @@
 #include "internal/aws/s3.h"
 #include "internal/encoding/base64.h"
 #include "internal/encoding/hex.h"
+#include "internal/encoding/quote.h"
 #include "internal/encoding/sha256.h"
 #include "internal/error.h"
 #include "internal/identity/cloud_identity.h"
@@ -110,7 +111,8 @@ void ReplaceExecutable(const fs::path& executable, std::string_view content,
 std::string WrongChecksum(const std::string& published, std::string_view content) {
   std::optional<std::string> expected = encoding::Base64Decode(published);
   std::string expected_text =
-      expected ? encoding::HexEncode(*expected) : "(not valid Base64: " + published + ")";
+      expected ? encoding::HexEncode(*expected)
+               : "(not valid Base64: " + encoding::QuoteUnprintable(published) + ")";
   return "Updated file has wrong checksum. Expected: " + expected_text +
          ", got: " + encoding::HexEncode(encoding::Sha256(content));
 }

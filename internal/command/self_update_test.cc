@@ -116,6 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
              1},
         Case{"wrong_checksum", Object(kNew, Checksum("other")), WrongChecksumError(),
              "Update available, downloading latest version\n", false, 1},
+        // The published text reaches the terminal: its control bytes are quoted.
+        Case{"checksum_not_base64", Object(kNew, "\x1b]0;owned\a!"),
+             "apply update: Updated file has wrong checksum. Expected: (not valid Base64: "
+             "\"\\x1b]0;owned\\x07!\"), got: " +
+                 encoding::HexEncode(encoding::Sha256(kNew)),
+             "Update available, downloading latest version\n", false, 1},
         Case{"missing_checksum", Object(kNew, nullptr),
              "missing checksum of latest version. aborted", "", false, 0},
         Case{"no_release", nullptr, "s3 getobjattr: S3 GetObjectAttributes: NoSuchKey: ", "", false,

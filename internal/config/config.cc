@@ -7,6 +7,7 @@
 #include "internal/auth/client_credentials.h"
 #include "internal/auth/endpoint.h"
 #include "internal/auth/oauth.h"
+#include "internal/encoding/url.h"
 #include "internal/error.h"
 #include "internal/log/log.h"
 #include "internal/registry.h"
@@ -47,14 +48,18 @@ void Config::Inject(std::map<std::string, std::any>& values) {
   values[kConfigKey] = std::shared_ptr<Config>(this, [](Config*) {});
 }
 
+bool Config::UsesClientCredentials() const {
+  return !registry_.GetString("client-id").empty() && !registry_.GetString("client-secret").empty();
+}
+
 std::shared_ptr<auth::Auth> Config::GetAuthClient() {
   std::lock_guard lock(auth_mutex_);
   if (auth_client_) return auth_client_;
-  std::string client_id = registry_.GetString("client-id");
-  std::string client_secret = registry_.GetString("client-secret");
-  if (!client_id.empty() && !client_secret.empty()) {
+  if (UsesClientCredentials()) {
+    std::string client_id = registry_.GetString("client-id");
     log::Debug("using client credentials", {{"client_id", client_id}});
-    auth_client_ = auth::NewClientCredentials(registry_.GetString("env"), client_id, client_secret,
+    auth_client_ = auth::NewClientCredentials(registry_.GetString("env"), client_id,
+                                              registry_.GetString("client-secret"),
                                               registry_.GetString("token-url"));
     return auth_client_;
   }
@@ -95,7 +100,8 @@ std::shared_ptr<::grpc::Channel> Config::Controlplane() {
   bool set_token_url = DefaultTokenUrl(registry_);
   log::Debug("connecting to controlplane",
              {{"endpoint", endpoint.target},
-              {"token_url", set_token_url ? registry_.GetString("token-url") : std::string()},
+              {"token_url", set_token_url ? encoding::RedactUrl(registry_.GetString("token-url"))
+                                          : std::string()},
               {"env", env}});
   Channel channel = DialWithSignIn(endpoint, /*keepalive=*/true);
   registry_.Set(kControlplaneKey, channel);
@@ -112,10 +118,11 @@ std::shared_ptr<::grpc::Channel> Config::Outpost(const std::string& outpost_id) 
   auth::Endpoint endpoint =
       auth::ChooseEndpoint(auth::BuiltinHosts(), env, registry_.GetString("endpoint"), outpost_id);
   DefaultTokenUrl(registry_);
-  log::Debug("connecting to outpost", {{"endpoint", endpoint.target},
-                                       {"token_url", registry_.GetString("token-url")},
-                                       {"outpost_id", outpost_id},
-                                       {"env", env}});
+  log::Debug("connecting to outpost",
+             {{"endpoint", endpoint.target},
+              {"token_url", encoding::RedactUrl(registry_.GetString("token-url"))},
+              {"outpost_id", outpost_id},
+              {"env", env}});
   Channel channel = DialWithSignIn(endpoint, /*keepalive=*/false);
   registry_.Set(key, channel);
   return channel;

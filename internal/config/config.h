@@ -38,6 +38,8 @@ class Config {
   // The sign-in, chosen on first use and kept: client credentials when both `client-id` and
   // `client-secret` are set, else the browser sign-in. Throws orvo::Error ("new oauth: %w").
   std::shared_ptr<auth::Auth> GetAuthClient();
+  // Whether GetAuthClient gives the client credentials, which keep nothing on disk.
+  bool UsesClientCredentials() const;
 
   // The control plane's connection, created on first use (which may run the browser sign-in).
   // Safe to call from several threads; the first call dials once. Throws orvo::Error:

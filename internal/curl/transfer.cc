@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "internal/error.h"
@@ -11,9 +12,21 @@
 namespace orvo::curl {
 namespace {
 
+struct BodySink {
+  std::string* body;
+  size_t max_bytes;  // 0: no bound
+  bool too_large = false;
+};
+
 size_t AppendBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+  auto& sink = *static_cast<BodySink*>(user);
+  const size_t bytes = size * count;
+  if (sink.max_bytes > 0 && bytes > sink.max_bytes - sink.body->size()) {
+    sink.too_large = true;
+    return 0;  // less than given: curl ends the transfer
+  }
+  sink.body->append(data, bytes);
+  return bytes;
 }
 
 // A status line starts a new answer: "HTTP/1.1 401 Unauthorized\r\n".
@@ -76,6 +89,7 @@ Response Transfer(const Request& request) {
   }
 
   Response response;
+  BodySink body{&response.body, request.max_body_bytes};
   char error[CURL_ERROR_SIZE] = {};
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
@@ -88,7 +102,7 @@ Response Transfer(const Request& request) {
   }
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, AppendBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, AppendHeader);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &response);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
@@ -112,6 +126,9 @@ Response Transfer(const Request& request) {
   }
 
   CURLcode code = curl_easy_perform(c);
+  if (body.too_large) {
+    throw Error("answer body larger than " + std::to_string(request.max_body_bytes) + " bytes");
+  }
   if (code != CURLE_OK) throw Error(error[0] != '\0' ? error : curl_easy_strerror(code));
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
   return response;

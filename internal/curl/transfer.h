@@ -2,6 +2,7 @@
 // fetch share. Callers choose the limits and name the request in their own error texts.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <stop_token>
 #include <string>
@@ -21,6 +22,7 @@ struct Request {
   long connect_timeout_seconds = 0;  // 0: curl's default
   long timeout_seconds = 0;          // the whole exchange; 0: none
   long stall_seconds = 0;     // ends a transfer below 1 byte per second for this long; 0: never
+  size_t max_body_bytes = 0;  // a longer answer body fails the transfer; 0: no bound
   std::stop_token stop = {};  // aborts the transfer once requested
 };
 
@@ -34,7 +36,8 @@ struct Response {
 };
 
 // Whatever status the server answered. Throws orvo::Error when no answer arrives; its text is
-// curl's description of the failure and names no header or body.
+// curl's description of the failure and names no header or body. A body past max_body_bytes
+// throws "answer body larger than <max_body_bytes> bytes" without being read further.
 Response Transfer(const Request& request);
 
 }  // namespace orvo::curl

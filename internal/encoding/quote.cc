@@ -20,4 +20,11 @@ std::string Quote(const std::string& text) {
   return out + "\"";
 }
 
+std::string QuoteUnprintable(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) return Quote(text);
+  }
+  return text;
+}
+
 }  // namespace orvo::encoding

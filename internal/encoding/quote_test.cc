@@ -22,5 +22,21 @@ TEST(Quote, EscapesWhatCouldForgeALine) {
   for (const Case& c : cases) EXPECT_EQ(Quote(c.text), c.quoted) << c.text;
 }
 
+TEST(QuoteUnprintable, QuotesOnlyTextWithControlBytes) {
+  struct Case {
+    std::string text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"op-1", "op-1"},
+      {R"(a "b" \c)", R"(a "b" \c)"},
+      {"op\x1b[2J", R"("op\x1b[2J")"},
+      {"a\nb", R"("a\x0ab")"},
+      {"del\x7f", R"("del\x7f")"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QuoteUnprintable(c.text), c.shown) << c.text;
+}
+
 }  // namespace
 }  // namespace orvo::encoding

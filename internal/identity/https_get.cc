@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "internal/curl/transfer.h"
+#include "internal/encoding/url.h"
 #include "internal/error.h"
 
 namespace orvo::identity {
@@ -26,10 +27,11 @@ std::string HttpsGet(const std::string& url, std::stop_token stop, const HttpsOp
     answer = curl::Transfer(request);
   } catch (const std::exception& error) {
     if (stop.stop_requested()) throw Error("context canceled");
-    throw Error("GET " + url + ": " + error.what());
+    throw Error("GET " + encoding::RedactUrl(url) + ": " + error.what());
   }
   if (stop.stop_requested()) throw Error("context canceled");
-  if (answer.status != 200) throw Error("GET " + url + ": status " + std::to_string(answer.status));
+  if (answer.status != 200)
+    throw Error("GET " + encoding::RedactUrl(url) + ": status " + std::to_string(answer.status));
   return std::move(answer.body);
 }
 

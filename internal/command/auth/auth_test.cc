@@ -1,8 +1,11 @@
 // End-to-end tests of `orvo auth`: the built binary against the sign-in peer, with the fake
 // browser on PATH. The browser flow listens on the fixed callback port, so these tests hold a
 // CTest resource lock.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <functional>
 
 #include "testing/e2e/orvo_test.h"
 #include "testing/net/raw_client.h"
@@ -132,6 +135,33 @@ TEST_F(AuthCommandTest, BrokenStateFileIsNamedAndLogoutClearsIt) {
   EXPECT_EQ(logout.status, 0) << logout.err;
   EXPECT_FALSE(fs::exists(StateFile()));
   EXPECT_EQ(Orvo({"auth", "status"}).out, "Not authenticated\n");
+}
+
+// A FIFO would block a reader for ever and a huge file fill its memory: neither is read, both
+// are named, and logout removes them unread.
+TEST_F(AuthCommandTest, StateFileThatIsNoSmallRegularFile) {
+  struct Case {
+    std::function<void(const fs::path&)> plant;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {[](const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+       ": not a regular file"},
+      {[](const fs::path& path) {
+         testing_support::WriteFile(path, "access_token: " + std::string(2 << 20, 'a') + "\n");
+       },
+       ": larger than 1048576 bytes"},
+  };
+  for (const Case& c : cases) {
+    fs::create_directories(StateFile().parent_path());
+    c.plant(StateFile());
+    Result status = Orvo({"auth", "status"});
+    EXPECT_EQ(status.status, 1);
+    EXPECT_THAT(status.err, ::testing::HasSubstr(StateFile().string() + c.problem));
+    Result logout = Orvo({"auth", "logout"});
+    EXPECT_EQ(logout.status, 0) << logout.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(StateFile())));
+  }
 }
 
 TEST_F(AuthCommandTest, LoginSignsInAfreshWhileATokenIsValid) {

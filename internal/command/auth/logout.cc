@@ -1,5 +1,4 @@
-#include <filesystem>
-
+#include "internal/auth/oauth.h"
 #include "internal/auth/state_file.h"
 #include "internal/command/auth/commands.h"
 #include "internal/config/config.h"
@@ -8,26 +7,11 @@
 namespace orvo::command::authcmd {
 namespace {
 
-// Removes a state file that cannot be read, so a broken file never locks the user out.
-void ClearUnreadable(const auth::StateFileError& unreadable) {
-  std::error_code error;
-  if (!std::filesystem::remove(unreadable.path(), error) && error) {
-    throw Error("clearing authentication: remove " + unreadable.path().string() + ": " +
-                error.message());
-  }
-}
-
 void Logout(cli::Context& ctx) {
-  std::shared_ptr<auth::Auth> sign_in;
-  try {
-    sign_in = ConfigFrom(ctx.values)->GetAuthClient();
-  } catch (const std::exception& error) {
-    const auto* unreadable = ErrorAs<auth::StateFileError>(error);
-    if (unreadable == nullptr) throw;
-    ClearUnreadable(*unreadable);
-    return;
-  }
-  Step("clearing authentication", [&] { sign_in->Clear(); });
+  // The client credentials keep nothing to forget.
+  if (ConfigFrom(ctx.values)->UsesClientCredentials()) return;
+  // Removed unread: a broken or planted file never locks the user out.
+  Step("clearing authentication", [] { auth::RemoveStateFile(auth::OAuth::DefaultStateFile()); });
 }
 
 }  // namespace
