@@ -10,19 +10,16 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <mutex>
 #include <optional>
-#include <sstream>
 
 #include "internal/auth/credential_mask.h"
 #include "internal/auth/first_call.h"
 #include "internal/encoding/quote.h"
 #include "internal/error.h"
 #include "internal/log/log.h"
+#include "internal/read_file.h"
 
 namespace orvo::auth {
 namespace {
@@ -86,11 +83,8 @@ std::string ReadSystemRoots() {
   std::string file = override_file != nullptr && *override_file != '\0'
                          ? override_file
                          : X509_get_default_cert_file();
-  std::ifstream in(file);
-  if (!in) throw Error("open " + file + ": " + std::strerror(errno));
-  std::stringstream roots;
-  roots << in.rdbuf();
-  return roots.str();
+  // A system bundle is some hundred kilobytes; the bound only guards against a device or the like.
+  return ReadWholeFile(file, 64 << 20);
 }
 
 }  // namespace

@@ -39,10 +39,10 @@ struct sigaction previous_winch {};
 InputReader::InputReader(int input_fd, Events events)
     : input_fd_(input_fd), events_(std::move(events)) {
   if (winch_pipe[0] < 0 && pipe2(winch_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    throw Error(std::string("cannot watch the terminal size: ") + std::strerror(errno));
+    throw ErrnoError("cannot watch the terminal size");
   }
   if (pipe2(stop_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
-    throw Error(std::string("cannot read the terminal: ") + std::strerror(errno));
+    throw ErrnoError("cannot read the terminal");
   }
   Drain(winch_pipe[0]);
   struct sigaction action {};

@@ -85,7 +85,7 @@ TerminalGuard::TerminalGuard(int input_fd, int output_fd, TerminalModes modes) {
 
   termios saved{};
   if (tcgetattr(input_fd, &saved) != 0) {
-    throw Error(DescriptorName(input_fd) + " is not a terminal: " + std::strerror(errno));
+    throw ErrnoError(DescriptorName(input_fd) + " is not a terminal");
   }
   state.input_fd = input_fd;
   state.output_fd = output_fd;
@@ -112,7 +112,7 @@ TerminalGuard::TerminalGuard(int input_fd, int output_fd, TerminalModes modes) {
     const int error = errno;
     RestoreNow();
     for (size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &state.previous[i], nullptr);
-    throw Error("cannot set up " + DescriptorName(input_fd) + ": " + std::strerror(error));
+    throw ErrnoError("cannot set up " + DescriptorName(input_fd), error);
   }
 
   std::string enter;
