@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/forms/rule_form.h"
+
 namespace orvo::testing {
 
 // Spins with `title` while the action waits for the file named by TERMDEMO_RELEASE to appear
@@ -17,18 +19,8 @@ std::string SpinnerDemo(const std::string& title, const std::string& mode);
 std::vector<std::string> ScaleDemo(const std::string& current_web,
                                    const std::string& current_worker);
 
-// What a rate-limit rule is filled in with before its form opens.
-struct RuleFlags {
-  std::string rule_id;
-  std::string method;
-  std::string path;
-  std::string limit;
-  std::vector<std::string> identifiers;
-  std::string stage;
-};
-
 // The six fields of a rate-limit rule on one screen: the name, method, path, limit and stage
 // answers, then the chosen identifiers.
-std::vector<std::string> RuleDemo(const RuleFlags& flags);
+std::vector<std::string> RuleDemo(const testing_support::RuleFlags& flags);
 
 }  // namespace orvo::testing

@@ -7,6 +7,7 @@
 #include "internal/ui/term/select_field.h"
 #include "internal/ui/term/validators.h"
 #include "internal/ui/term/width.h"
+#include "testing/forms/rule_form.h"
 
 namespace orvo::ui::term {
 namespace {
@@ -15,57 +16,8 @@ constexpr std::string_view kStageDescription =
     "Stage to attach the rule to. 'recv' is evaluated before resolving the instance, 'fetch' "
     "before fetching the response from the shop.";
 
-// What a rule form is filled in with before it opens.
-struct RuleFlags {
-  std::string rule_id;
-  std::string method;
-  std::string path;
-  std::string limit;
-  std::vector<std::string> identifiers;
-  std::string stage = "fetch";
-};
-
-// One page of six fields, as a rule is created with.
-struct RuleForm {
-  std::shared_ptr<InputField> name;
-  std::shared_ptr<SelectField> method;
-  std::shared_ptr<InputField> path;
-  std::shared_ptr<InputField> limit;
-  std::shared_ptr<MultiSelectField> identifiers;
-  std::shared_ptr<SelectField> stage;
-  std::vector<Group> groups;
-
-  explicit RuleForm(const RuleFlags& flags) {
-    name = std::make_shared<InputField>(
-        "Technical name",
-        "Unique identifier for the rule. This is used to reference the rule in other commands.",
-        flags.rule_id);
-    name->SetValidate(MinLength(3));
-    method = std::make_shared<SelectField>(
-        "HTTP method", OptionsOf({"GET", "POST", "PUT", "DELETE", "PATCH"}), flags.method);
-    path = std::make_shared<InputField>(
-        "HTTP path", "Path to attach the rule to, e.g. /api/_action/send", flags.path);
-    path->SetValidate(MinLength(1));
-    limit = std::make_shared<InputField>("Limit <count>/<duration>",
-                                         "Format is '<count>/<duration>', where duration can be s "
-                                         "(second), m (minute), h (hour).",
-                                         flags.limit);
-    limit->SetValidate(MinLength(3));
-    identifiers = std::make_shared<MultiSelectField>(
-        "Request Identifiers",
-        std::vector<Option>{{"Limits per request host/domain", "host"},
-                            {"Limits per client IP", "client_ip"},
-                            {"Limits per user agent", "useragent"}},
-        flags.identifiers,
-        "Select identifiers to scope the rule. Multiple identifiers can be selected.");
-    identifiers->SetValidate([](const std::vector<std::string>& values) {
-      return values.empty() ? "at least one identifier is required" : "";
-    });
-    stage = std::make_shared<SelectField>("Stage", OptionsOf({"fetch", "recv"}), flags.stage,
-                                          std::string(kStageDescription));
-    groups = {Group{"", "", {name, method, path, limit, identifiers, stage}}};
-  }
-};
+using testing_support::RuleFlags;
+using testing_support::RuleForm;
 
 const RuleFlags kFullFlags{"mail_limit", "POST", "/api/_action/send", "200/m", {"host"}, "fetch"};
 
