@@ -94,9 +94,10 @@ std::shared_ptr<::grpc::Channel> Config::Controlplane() {
   if (Channel channel = CachedChannel(registry_, kControlplaneKey)) return channel;
   if (registry_.Get(kControlplaneKey)) throw Error("invalid grpc client");
 
-  const std::string env = registry_.GetString("env");
-  auth::Endpoint endpoint = auth::ChooseEndpoint(auth::BuiltinHosts(), env,
-                                                 registry_.GetString("endpoint"), std::nullopt);
+  const GlobalOptions options = Options();
+  const std::string& env = options.env;
+  auth::Endpoint endpoint =
+      auth::ChooseEndpoint(auth::BuiltinHosts(), env, options.endpoint, std::nullopt);
   bool set_token_url = DefaultTokenUrl(registry_);
   log::Debug("connecting to controlplane",
              {{"endpoint", endpoint.target},
@@ -114,9 +115,10 @@ std::shared_ptr<::grpc::Channel> Config::Outpost(const std::string& outpost_id) 
   // Any other value under the key is replaced by a new connection.
   if (Channel channel = CachedChannel(registry_, key)) return channel;
 
-  const std::string env = registry_.GetString("env");
+  const GlobalOptions options = Options();
+  const std::string& env = options.env;
   auth::Endpoint endpoint =
-      auth::ChooseEndpoint(auth::BuiltinHosts(), env, registry_.GetString("endpoint"), outpost_id);
+      auth::ChooseEndpoint(auth::BuiltinHosts(), env, options.endpoint, outpost_id);
   DefaultTokenUrl(registry_);
   log::Debug("connecting to outpost",
              {{"endpoint", endpoint.target},
