@@ -15,7 +15,11 @@ void Run(std::stop_token stop, const RunOptions& options) {
   out.flush();
   boost::asio::io_context io;
   boost::asio::ssl::context tls(boost::asio::ssl::context::tls_client);
-  tls.set_default_verify_paths();
+  if (options.ca_pem.empty()) {
+    tls.set_default_verify_paths();
+  } else {
+    tls.add_certificate_authority(boost::asio::buffer(options.ca_pem));
+  }
 
   std::vector<std::string> addresses = {"127.0.0.1"};
   if (std::optional<std::string> bridge = DockerBridgeGateway()) addresses.push_back(*bridge);

@@ -31,6 +31,9 @@ struct RunOptions {
   std::function<std::string()> resume;
   // Ends the session at the service (SSM TerminateSession), when the agent cannot be told.
   std::function<void()> terminate;
+  // PEM authorities the stream address's certificate must chain to; empty: the system's store
+  // (or the file SSL_CERT_FILE names).
+  std::string ca_pem;
   Tuning tuning = {};
 };
 
