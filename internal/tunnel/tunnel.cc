@@ -64,15 +64,13 @@ void RunSession(std::stop_token stop, const cp::Outpost& outpost, std::ostream* 
   utils::SessionDescription description = Step("initiate session", [&] {
     return utils::InitiateSession(ssm, remote.host, remote.port, local_port);
   });
-  Step("execute session", [&] {
-    session::Run(stop, session::RunOptions{
-                           .description = description,
-                           .local_port = local_port,
-                           .out = &sign_in_out,
-                           .resume = [&] { return ssm.ResumeSession(description.session_id); },
-                           .terminate = [&] { ssm.TerminateSession(description.session_id); },
-                       });
-  });
+  session::RunOptions options;
+  options.description = description;
+  options.local_port = local_port;
+  options.out = &sign_in_out;
+  options.resume = [&] { return ssm.ResumeSession(description.session_id); };
+  options.terminate = [&] { ssm.TerminateSession(description.session_id); };
+  Step("execute session", [&] { session::Run(stop, options); });
 }
 
 template <typename Service, typename Request, typename Response, typename Stub>
