@@ -29,4 +29,13 @@ StartSessionOutput Ssm::StartSession(const StartSessionInput& input) const {
   return output;
 }
 
+std::string Ssm::ResumeSession(const std::string& session_id) const {
+  return StringMember(CallJson(client_, "ResumeSession", {{"SessionId", session_id}}),
+                      "TokenValue");
+}
+
+void Ssm::TerminateSession(const std::string& session_id) const {
+  CallJson(client_, "TerminateSession", {{"SessionId", session_id}});
+}
+
 }  // namespace orvo::aws

@@ -31,6 +31,10 @@ class Ssm {
   std::string GetParameter(const std::string& name, bool with_decryption) const;
   // An answer that lacks any of the three outputs is an error.
   StartSessionOutput StartSession(const StartSessionInput& input) const;
+  // The session's new token after its data channel was lost; empty when the answer has none
+  // (the session timed out). The token is a secret.
+  std::string ResumeSession(const std::string& session_id) const;
+  void TerminateSession(const std::string& session_id) const;
 
  private:
   Client client_;

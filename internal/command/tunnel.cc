@@ -2,17 +2,50 @@
 
 #include <ostream>
 
-#include "internal/cli/help.h"
+#include "internal/config/config.h"
+#include "internal/error.h"
+#include "internal/output/colored_line.h"
+#include "internal/process/interrupt_scope.h"
+#include "internal/tunnel/tunnel.h"
+#include "internal/utils/port.h"
 
 namespace orvo::command {
+namespace {
+
+void RunTunnel(cli::Context& ctx) {
+  bool random_port = ctx.GetBool("random-port");
+  std::string port = ctx.GetString("port");
+  if (!random_port && port.empty()) {
+    throw Error("either --random-port is set to true or --port is required");
+  }
+  std::string outpost = ConfigFrom(ctx.values)->Options().outpost;
+  if (outpost.empty()) throw Error("currently only outpost mode is supported");
+  std::string local_port =
+      random_port ? Step("get free port", [] { return utils::GetFreePort(); }) : port;
+  const std::string& host = ctx.args[0];
+  const std::string& remote_port = ctx.args[1];
+  output::ColoredLine(ctx.out, output::kGreen,
+                      "Establishing tunnel to " + host + ":" + remote_port);
+  ctx.out << "Press Ctrl+C to close the tunnel\n"
+          << "Tunnel will close if no connection is established\n";
+  // Ctrl+C ends the session cleanly instead of the process.
+  process::InterruptScope interrupts;
+  tunnel::Tunnel(interrupts.token(), ctx.values,
+                 tunnel::TunnelParams{.outpost_id = outpost,
+                                      .out = &ctx.out,
+                                      .remote_port = remote_port,
+                                      .remote_host = host,
+                                      .local_port = local_port});
+}
+
+}  // namespace
 
 std::unique_ptr<cli::Command> NewTunnelCommand() {
   auto command = std::make_unique<cli::Command>("tunnel [remote-hostname] [remote-port]",
                                                 "Establish a tunnel to a AWS resource");
-  // Until the tunnel itself is built the command shows its help.
-  command->SetArgs(cli::ExactArgs(2)).SetRun([](cli::Context& ctx) {
-    ctx.out << cli::HelpText(ctx.command);
-  });
+  command->SetArgs(cli::ExactArgs(2)).SetRun(RunTunnel);
+  command->Flags().String("port", "", "", "Local port");
+  command->Flags().Bool("random-port", "", true, "Use a random local port");
   return command;
 }
 

@@ -8,7 +8,8 @@ Test data (JSON), every part optional:
                "logins" set, requests must carry exactly those.
   roles:       {role ARN: {AccessKeyId, SecretAccessKey, SessionToken}} for AssumeRole.
   parameters:  {name: value} for GetParameter.
-  session:     {SessionId, StreamUrl, TokenValue} for StartSession.
+  session:     {SessionId, StreamUrl, TokenValue} for StartSession; "ResumeTokenValue" the token
+               ResumeSession gives (null: none, the session timed out).
   objects:     {"bucket/key": {"content" or "content_base64", "checksum_sha256"}}; without
                "checksum_sha256" the checksum is computed, with null the object has none.
   functions:   [function name, ...] for UpdateFunctionCode.
@@ -101,6 +102,20 @@ def start_session(state, params, caller):
     })
 
 
+def resume_session(state, params, caller):
+    session = state.data.get("session", {})
+    answer = {"SessionId": params.get("SessionId"),
+              "StreamUrl": session.get("StreamUrl", "wss://ssmmessages.example/v1/data-channel/s")}
+    token = session.get("ResumeTokenValue", "resumed-token-value")
+    if token is not None:
+        answer["TokenValue"] = token
+    return json_reply(answer)
+
+
+def terminate_session(state, params, caller):
+    return json_reply({"SessionId": params.get("SessionId")})
+
+
 def _object(state, params):
     return state.data.get("objects", {}).get(params["Bucket"] + "/" + params["Key"])
 
@@ -160,6 +175,8 @@ OPERATIONS = {
     ("STS", "AssumeRole"): (assume_role, False),
     ("SSM", "GetParameter"): (get_parameter, False),
     ("SSM", "StartSession"): (start_session, False),
+    ("SSM", "ResumeSession"): (resume_session, False),
+    ("SSM", "TerminateSession"): (terminate_session, False),
     ("S3", "GetObjectAttributes"): (get_object_attributes, False),
     ("S3", "GetObject"): (get_object, False),
     ("Lambda", "UpdateFunctionCode"): (update_function_code, False),

@@ -8,6 +8,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 #include <string>
@@ -98,6 +99,19 @@ class RawClient : public LoopbackSocket {
       sent += static_cast<size_t>(n);
     }
     return true;
+  }
+
+  // The next `n` bytes, or fewer when the server closes first or is silent for 30 s.
+  std::string Read(size_t n) {
+    std::string text;
+    char buffer[16384];
+    while (text.size() < n) {
+      ssize_t got = recv(fd(), buffer, std::min(sizeof buffer, n - text.size()), 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return text;
+      text.append(buffer, static_cast<size_t>(got));
+    }
+    return text;
   }
 
   // Everything up to the server's close (or reset); throws when the server does not close.

@@ -68,6 +68,11 @@ int BackgroundProcess::Stop() {
   return Wait();
 }
 
+int BackgroundProcess::Interrupt() {
+  if (!waited_) kill(pid_, SIGINT);
+  return Wait();
+}
+
 std::string BackgroundProcess::Stdout() {
   std::lock_guard lock(mutex_);
   return out_;

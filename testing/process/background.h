@@ -30,6 +30,8 @@ class BackgroundProcess {
   int Wait();
   // Sends SIGTERM unless it has ended, then waits as Wait does.
   int Stop();
+  // Sends SIGINT, as Ctrl+C does, unless it has ended, then waits as Wait does.
+  int Interrupt();
   // Everything the program wrote so far.
   std::string Stdout();
   std::string Stderr();

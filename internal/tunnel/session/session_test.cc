@@ -1,0 +1,263 @@
+// The session client against the fake agent (the real multiplexer on the other end), over TLS
+// on loopback.
+#include "internal/tunnel/session/session.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+#include <streambuf>
+#include <thread>
+
+#include "internal/tunnel/session/forwarding.h"
+#include "internal/utils/port.h"
+#include "testing/fakeagent/fakeagent.h"
+#include "testing/matchers/error_text.h"
+#include "testing/net/echo_check.h"
+
+namespace orvo::tunnel::session {
+namespace {
+
+using ::orvo::fakeagent::FakeAgent;
+using ::orvo::testing_support::EchoCheck;
+using ::testing::HasSubstr;
+using namespace std::chrono_literals;
+
+// The session's lines, written on its own thread.
+class LockedBuffer : public std::streambuf {
+ public:
+  std::string text() {
+    std::lock_guard lock(mutex_);
+    return text_;
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    std::lock_guard lock(mutex_);
+    if (c != traits_type::eof()) text_.push_back(static_cast<char>(c));
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    std::lock_guard lock(mutex_);
+    text_.append(s, static_cast<size_t>(n));
+    return n;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string text_;
+};
+
+// One session run on a thread of its own against `agent`.
+class RunningSession {
+ public:
+  explicit RunningSession(FakeAgent& agent, std::function<std::string()> resume = nullptr,
+                          Tuning tuning = {})
+      : port_(utils::GetFreePort()), out_(&buffer_) {
+    options_ = RunOptions{
+        .description = {.session_id = "orvo-session",
+                        .stream_url = agent.StreamUrl(),
+                        .token_value = "session-token-value",
+                        .client_id = utils::NewUuid(),
+                        .target = "i-0bastion"},
+        .local_port = port_,
+        .out = &out_,
+        .resume = std::move(resume),
+        .terminate = [this] { ++terminated_; },
+        .ca_pem = agent.ca_pem(),
+        .tuning = tuning,
+    };
+    result_ = std::async(std::launch::async, [this] { Run(source_.get_token(), options_); });
+  }
+  ~RunningSession() {
+    source_.request_stop();
+    if (result_.valid()) result_.wait();
+  }
+
+  int port() const { return std::stoi(port_); }
+  const RunOptions& options() const { return options_; }
+  std::string out() { return buffer_.text(); }
+  // Stops the session and gives its failure, empty when it ended normally.
+  std::string Stop() {
+    source_.request_stop();
+    return Wait();
+  }
+  // Waits for the session to end on its own.
+  std::string Wait() {
+    if (result_.wait_for(30s) != std::future_status::ready) return "session did not end";
+    try {
+      result_.get();
+    } catch (const std::exception& e) {
+      return std::string("failed: ") + e.what();
+    }
+    return "";
+  }
+
+ private:
+  std::string port_;
+  LockedBuffer buffer_;
+  std::ostream out_;
+  RunOptions options_;
+  std::stop_source source_;
+  std::future<void> result_;
+  int terminated_ = 0;
+};
+
+std::vector<uint32_t> Flags(FakeAgent& agent) {
+  std::vector<uint32_t> flags;
+  for (const auto& event : agent.Events("flag")) flags.push_back(event["value"]);
+  return flags;
+}
+
+void WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(10ms);
+}
+
+struct MuxCase {
+  const char* name;
+  std::vector<std::string> flags;
+  int connections;
+  size_t bytes;
+  size_t piece;
+};
+
+class MultiplexedTest : public ::testing::TestWithParam<MuxCase> {};
+
+// Several connections at once, each its own stream, over every way the agent may cut, repeat,
+// reorder or lose its messages.
+TEST_P(MultiplexedTest, ConcurrentConnectionsEachGetTheirOwnBytesBack) {
+  FakeAgent agent(GetParam().flags);
+  RunningSession session(agent);
+  std::vector<std::future<std::string>> checks;
+  for (int i = 0; i < GetParam().connections; ++i) {
+    checks.push_back(std::async(std::launch::async, [&, i] {
+      return EchoCheck(session.port(), GetParam().bytes, GetParam().piece, i + 1);
+    }));
+  }
+  for (int i = 0; i < GetParam().connections; ++i) EXPECT_EQ(checks[i].get(), "") << i;
+  EXPECT_EQ(session.Stop(), "");
+  EXPECT_THAT(session.out(), HasSubstr("Starting session with SessionId: orvo-session\n"));
+  EXPECT_THAT(session.out(), HasSubstr("Listening on 127.0.0.1:" + std::to_string(session.port())));
+  EXPECT_EQ(Flags(agent), std::vector<uint32_t>{2});  // TerminateSession, nothing else
+  auto streams = agent.Events("stream");
+  ASSERT_EQ(streams.size(), static_cast<size_t>(GetParam().connections));
+  std::set<uint32_t> ids;
+  for (const auto& stream : streams) ids.insert(stream["id"].get<uint32_t>());
+  EXPECT_EQ(ids.size(), streams.size());  // never reused
+  for (uint32_t id : ids) EXPECT_EQ(id % 2, 1u) << id;
+  EXPECT_EQ(agent.Events("fault"), std::vector<nlohmann::json>{});
+  auto response = agent.Events("handshake_response");
+  ASSERT_EQ(response.size(), 1u);
+  EXPECT_EQ(response[0]["client_version"], "1.2.694.0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Agents, MultiplexedTest,
+    ::testing::Values(MuxCase{"Chunks1024", {"-chunk", "1024"}, 4, 300000, 7000},
+                      MuxCase{"OneByteChunks", {"-chunk", "1"}, 3, 3000, 700},
+                      MuxCase{"RandomChunksRepeatedAndReordered",
+                              {"-chunk", "random", "-duplicate", "-reorder"},
+                              3,
+                              100000,
+                              5000},
+                      MuxCase{"LostClientMessagesAreResent", {"-drop-every", "40"}, 2, 60000, 3000},
+                      MuxCase{"SixtyFourKilobytePieces", {}, 2, 1 << 20, 65536}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SessionTest, OldAgentsGetNoOpFramesAndKeepTheSession) {
+  // This agent drops a session that hears nothing for a second.
+  FakeAgent agent({"-agent-version", "3.1.1000.0", "-keepalive", "-keepalive-interval", "300ms",
+                   "-keepalive-timeout", "1s"});
+  Tuning tuning;
+  tuning.mux_keepalive = 200ms;
+  RunningSession session(agent, nullptr, tuning);
+  EXPECT_EQ(EchoCheck(session.port(), 1000, 100), "");
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_EQ(EchoCheck(session.port(), 1000, 100), "");
+  EXPECT_EQ(agent.Events("smux_closed").size(), 0u) << session.out();
+  EXPECT_EQ(session.Stop(), "");
+}
+
+TEST(SessionTest, BasicModeCarriesOneConnectionAfterAnother) {
+  FakeAgent agent({"-agent-version", "3.0.100.0"});
+  RunningSession session(agent);
+  EXPECT_EQ(EchoCheck(session.port(), 20000, 2000, 1), "");
+  EXPECT_EQ(EchoCheck(session.port(), 20000, 2000, 2), "");
+  WaitFor([&] { return Flags(agent).size() == 2; });  // the second disconnect
+  EXPECT_EQ(session.Stop(), "");
+  EXPECT_EQ(Flags(agent), (std::vector<uint32_t>{1, 1, 2}));  // two disconnects, terminate
+  EXPECT_EQ(agent.Events("stream").size(), 0u);
+  EXPECT_EQ(agent.Events("fault"), std::vector<nlohmann::json>{});
+}
+
+TEST(SessionTest, LostWebsocketIsResumedWithTheNewToken) {
+  FakeAgent agent({"-close-after", "30", "-tokens", "session-token-value,resumed-token"});
+  int resumes = 0;
+  RunningSession session(agent, [&] {
+    ++resumes;
+    return std::string("resumed-token");
+  });
+  EXPECT_EQ(EchoCheck(session.port(), 200000, 4000), "");
+  EXPECT_EQ(session.Stop(), "");
+  EXPECT_EQ(resumes, 1);
+  auto opens = agent.Events("open");
+  ASSERT_EQ(opens.size(), 2u);
+  EXPECT_EQ(opens[0]["token"], "session-token-value");
+  EXPECT_EQ(opens[1]["token"], "resumed-token");
+  EXPECT_EQ(opens[0]["client_id"], opens[1]["client_id"]);
+  EXPECT_NE(opens[0]["request_id"], opens[1]["request_id"]);
+  EXPECT_EQ(agent.Events("fault"), std::vector<nlohmann::json>{});
+}
+
+TEST(SessionTest, SessionsThatCannotGoOnFailClearly) {
+  struct {
+    std::vector<std::string> flags;
+    std::function<std::string()> resume;
+    const char* error;
+  } cases[] = {
+      {{"-request-encryption"}, nullptr, "session encryption requested; not supported"},
+      {{"-session-type", ""}, nullptr, "unable to determine SessionType"},
+      {{"-session-type", "InteractiveCommands"},
+       nullptr,
+       "handshake: unsupported session type \"InteractiveCommands\""},
+      {{"-close-after", "1"}, [] { return std::string(); }, "session timed out"},
+      {{"-tokens", "other"}, [] { return std::string(); }, "session timed out"},
+  };
+  for (const auto& c : cases) {
+    FakeAgent agent(c.flags);
+    RunningSession session(agent, c.resume);
+    if (c.flags[0] == "-close-after") EchoCheck(session.port(), 100, 100);
+    EXPECT_THAT(session.Wait(), HasSubstr(c.error)) << c.flags[0];
+    // Nothing was sent after the handshake failed.
+    EXPECT_EQ(agent.Events("stream").size(), 0u) << c.flags[0];
+  }
+}
+
+TEST(SessionTest, ChannelClosedByTheServiceEndsTheSessionNormally) {
+  FakeAgent agent({"-close-channel-after", "3"});
+  RunningSession session(agent);
+  EchoCheck(session.port(), 100, 100);
+  EXPECT_EQ(session.Wait(), "");
+  EXPECT_THAT(session.out(), HasSubstr("Session closed by the test.\n"));
+}
+
+TEST(SessionTest, RefusedDestinationClosesOnlyThatConnection) {
+  int closed_port = std::stoi(utils::GetFreePort());
+  FakeAgent agent({"-dest", "127.0.0.1:" + std::to_string(closed_port)});
+  RunningSession session(agent);
+  EXPECT_NE(EchoCheck(session.port(), 100, 100), "");
+  EXPECT_EQ(session.Stop(), "");
+  EXPECT_THAT(session.out(), HasSubstr(kConnectFailedText));
+}
+
+TEST(SessionTest, StopClosesTheListener) {
+  FakeAgent agent;
+  RunningSession session(agent);
+  EXPECT_EQ(EchoCheck(session.port(), 100, 100), "");
+  EXPECT_EQ(session.Stop(), "");
+  EXPECT_FALSE(testing_support::RawClient(session.port()).connected());
+}
+
+}  // namespace
+}  // namespace orvo::tunnel::session

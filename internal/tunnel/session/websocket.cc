@@ -1,0 +1,185 @@
+#include "internal/tunnel/session/websocket.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/host_name_verification.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <chrono>
+
+#include "internal/error.h"
+
+namespace orvo::tunnel::session {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+constexpr auto kDialTimeout = std::chrono::seconds(30);
+// Nothing heard for this long: the websocket pings, and a peer silent for as long again is gone.
+constexpr auto kIdleTimeout = std::chrono::minutes(5);
+// The largest message taken from the peer; senders cut stream data into small payloads.
+constexpr size_t kMaxMessage = 1 << 20;
+
+}  // namespace
+
+StreamUrl ParseStreamUrl(const std::string& url) {
+  constexpr std::string_view kScheme = "wss://";
+  if (!url.starts_with(kScheme)) throw Error("stream url: not a wss:// address");
+  std::string rest = url.substr(kScheme.size());
+  size_t slash = rest.find_first_of("/?");
+  std::string authority = rest.substr(0, slash);
+  StreamUrl parsed;
+  parsed.target = slash == std::string::npos ? "/" : rest.substr(slash);
+  if (parsed.target.front() == '?') parsed.target.insert(0, "/");
+  size_t colon = authority.rfind(':');
+  if (colon != std::string::npos && authority.find(']', colon) == std::string::npos) {
+    parsed.host = authority.substr(0, colon);
+    parsed.port = authority.substr(colon + 1);
+  } else {
+    parsed.host = authority;
+    parsed.port = "443";
+  }
+  if (parsed.host.size() > 2 && parsed.host.front() == '[') {
+    parsed.host = parsed.host.substr(1, parsed.host.size() - 2);
+  }
+  if (parsed.host.empty() || parsed.port.empty()) throw Error("stream url: no host");
+  return parsed;
+}
+
+Websocket::Websocket(asio::io_context& io, asio::ssl::context& tls, Handlers handlers)
+    : ws_(io, tls), handlers_(std::move(handlers)) {
+  ws_.read_message_max(kMaxMessage);
+  ws_.binary(true);
+}
+
+void Websocket::Dial(const StreamUrl& url, std::function<void(const std::string&)> done) {
+  auto self = shared_from_this();
+  auto resolver = std::make_shared<tcp::resolver>(ws_.get_executor());
+  auto fail = [self, done](const std::string& step, const beast::error_code& ec) {
+    if (!self->done_) done(step + ": " + ec.message());
+  };
+  SSL* ssl = ws_.next_layer().native_handle();
+  // The server name for virtual hosting, and the certificate checked against the host.
+  SSL_set_tlsext_host_name(ssl, url.host.c_str());
+  ws_.next_layer().set_verify_mode(asio::ssl::verify_peer);
+  ws_.next_layer().set_verify_callback(asio::ssl::host_name_verification(url.host));
+  std::string host_header = url.port == "443" ? url.host : url.host + ":" + url.port;
+  resolver->async_resolve(
+      url.host, url.port,
+      [self, resolver, url, host_header, done, fail](beast::error_code ec,
+                                                     tcp::resolver::results_type results) {
+        if (ec) return fail("resolve " + url.host, ec);
+        beast::get_lowest_layer(self->ws_).expires_after(kDialTimeout);
+        beast::get_lowest_layer(self->ws_).async_connect(
+            results,
+            [self, url, host_header, done, fail](beast::error_code ec, const tcp::endpoint&) {
+              if (ec) return fail("connect", ec);
+              self->ws_.next_layer().async_handshake(
+                  asio::ssl::stream_base::client,
+                  [self, url, host_header, done, fail](beast::error_code ec) {
+                    if (ec) return fail("tls handshake", ec);
+                    beast::get_lowest_layer(self->ws_).expires_never();
+                    websocket::stream_base::timeout timeout{};
+                    timeout.handshake_timeout = kDialTimeout;
+                    timeout.idle_timeout = kIdleTimeout;
+                    timeout.keep_alive_pings = true;
+                    self->ws_.set_option(timeout);
+                    self->ws_.async_handshake(host_header, url.target,
+                                              [self, done, fail](beast::error_code ec) {
+                                                if (ec) return fail("websocket upgrade", ec);
+                                                if (self->done_) return;
+                                                self->open_ = true;
+                                                done("");
+                                                self->WriteNext();
+                                              });
+                  });
+            });
+      });
+}
+
+void Websocket::Send(std::shared_ptr<const std::string> bytes, bool text) {
+  if (done_ && !close_done_) return;
+  queued_bytes_ += bytes->size();
+  queue_.push_back(Pending{std::move(bytes), text});
+  WriteNext();
+}
+
+void Websocket::WriteNext() {
+  if (writing_ || !open_) return;
+  if (queue_.empty()) {
+    if (close_done_) {
+      writing_ = true;
+      auto self = shared_from_this();
+      ws_.async_close(websocket::close_code::normal, [self](beast::error_code) {
+        auto done = std::move(self->close_done_);
+        self->close_done_ = nullptr;
+        if (done) done();
+      });
+    }
+    return;
+  }
+  writing_ = true;
+  ws_.text(queue_.front().text);
+  auto self = shared_from_this();
+  ws_.async_write(asio::buffer(*queue_.front().bytes), [self](beast::error_code ec, size_t) {
+    self->writing_ = false;
+    self->queued_bytes_ -= self->queue_.front().bytes->size();
+    self->queue_.pop_front();
+    if (ec) {
+      self->queue_.clear();
+      self->queued_bytes_ = 0;
+      if (self->close_done_) {
+        auto done = std::move(self->close_done_);
+        self->close_done_ = nullptr;
+        done();
+      }
+      return self->Fail("websocket write: " + ec.message());
+    }
+    self->WriteNext();
+  });
+}
+
+void Websocket::Read() {
+  paused_ = false;
+  if (reading_ || done_) return;
+  reading_ = true;
+  auto self = shared_from_this();
+  ws_.async_read(read_buffer_, [self](beast::error_code ec, size_t) {
+    self->reading_ = false;
+    if (ec) return self->Fail("websocket read: " + ec.message());
+    if (self->done_) return;
+    auto data = self->read_buffer_.cdata();
+    self->handlers_.on_message(
+        std::string_view(static_cast<const char*>(data.data()), data.size()));
+    self->read_buffer_.consume(self->read_buffer_.size());
+    if (!self->paused_) self->Read();
+  });
+}
+
+void Websocket::Close(std::function<void()> done) {
+  if (done_ || !open_) {
+    Abandon();
+    done();
+    return;
+  }
+  done_ = true;
+  close_done_ = std::move(done);
+  WriteNext();
+}
+
+void Websocket::Abandon() {
+  done_ = true;
+  beast::error_code ignored;
+  beast::get_lowest_layer(ws_).socket().close(ignored);
+}
+
+void Websocket::Fail(const std::string& cause) {
+  if (done_) return;
+  done_ = true;
+  if (handlers_.on_failure) handlers_.on_failure(cause);
+}
+
+}  // namespace orvo::tunnel::session
