@@ -162,6 +162,31 @@ TEST_F(ClusterCommandTest, SetTagsNeedsATerminalToAsk) {
   EXPECT_TRUE(OutpostCalls("SetTags", kFamilies[0]).empty());
 }
 
+TEST_F(ClusterCommandTest, TunnelChecksItsIdentifierAndOutpostBeforePrinting) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"database", "tunnel", "--outpost", "eu1"}, "Error: id is required\n"},
+      {{"cache", "tunnel", "--outpost", "eu1", "--id", "c-1"}, "Error: unknown flag: --id\n"},
+      {{"cache", "tunnel", "--outpost", "eu1"}, "Error: cache-id is required\n"},
+      {{"opensearch", "tunnel", "--outpost", "eu1"}, "Error: id is required\n"},
+      {{"database", "tunnel", "--id", "d-1"}, "Error: outpostID is required\n"},
+      {{"cache", "tunnel", "--cache-id", "c-1"}, "Error: outpostID is required\n"},
+      {{"opensearch", "tunnel", "--id", "o-1"}, "Error: outpostID is required\n"},
+      {{"opensearch", "tunnel", "--outpost", "eu1", "--id", "o-1", "--readonly"},
+       "Error: unknown flag: --readonly\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[2]);
+    Result r = Orvo(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(r.err, HasSubstr(c.error));
+  }
+}
+
 TEST_F(ClusterCommandTest, GroupsAloneShowTheirHelp) {
   for (const Family& f : kFamilies) {
     Result r = Orvo({f.group});

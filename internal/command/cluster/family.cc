@@ -11,6 +11,7 @@ void AddClusterCommands(cli::Command& group) {
   group.AddCommand(NewRefreshCommand<Kind>());
   group.AddCommand(NewSetCapacityCommand<Kind>());
   group.AddCommand(NewSetTagsCommand<Kind>());
+  group.AddCommand(NewTunnelCommand<Kind>());
 }
 
 template void AddClusterCommands<DatabaseCluster>(cli::Command&);
