@@ -5,14 +5,13 @@
 
 #include <memory>
 
+#include "testing/e2e/orvo_pane.h"
 #include "testing/e2e/orvo_test.h"
-#include "testing/termdemo/tmux.h"
 
 namespace orvo::command::versioncmd {
 namespace {
 
 using nlohmann::json;
-using orvo::testing::ShellQuote;
 using orvo::testing::Tmux;
 
 const std::string kCp = "/corvana.stellarch.controlplane.v202310.";
@@ -38,13 +37,7 @@ class ScalePane : public testing_support::OrvoTest {
 
   // orvo with `args` in a pane, signed in and pointed at the platform; the pane stays after it.
   void Start(const std::string& args) {
-    std::string command = "env -i";
-    for (const auto& [key, value] : ClientCredentials()) {
-      if (value) command += " " + ShellQuote(key + "=" + *value);
-    }
-    command += " HOME=" + ShellQuote(home().path().string()) + " TERM=xterm-256color " +
-               ORVO_BINARY + " " + args + "; echo exit=$?; exec sleep 3600";
-    tmux_ = std::make_unique<Tmux>(command, 100, 30);
+    tmux_ = testing_support::StartOrvoPane(args, ClientCredentials(), home().path());
   }
   // Chooses the second outpost, us1.
   void ChooseOutpost() {
