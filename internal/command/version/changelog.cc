@@ -1,6 +1,7 @@
 #include "internal/command/version/changelog.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -44,9 +45,11 @@ bool IsMarkdownName(const std::string& name) {
 }
 
 std::vector<cp::ChangelogItem> ReadChangelog(const std::string& dir, std::ostream& out) {
-  // Only a missing directory is told here; the listing reports every other trouble.
+  // Only a missing entry is told here (not a path through a file, which the library also calls
+  // not found); the listing reports every other trouble.
   std::error_code status_error;
-  if (fs::status(dir, status_error).type() == fs::file_type::not_found) {
+  fs::file_status status = fs::status(dir, status_error);
+  if (status.type() == fs::file_type::not_found && status_error.value() == ENOENT) {
     throw Error("directory " + dir + " does not exist");
   }
   out << "Listing changelog files...\n";

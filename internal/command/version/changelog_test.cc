@@ -73,6 +73,8 @@ TEST(ReadChangelog, Failures) {
   const std::string file = (dir / "file").string();
   EXPECT_THAT([&] { ReadChangelog(file, out); },
               ThrowsErrorText("open " + file + ": Not a directory"));
+  EXPECT_THAT([&] { ReadChangelog(file + "/sub", out); },
+              ThrowsErrorText("open " + file + "/sub: Not a directory"));
 }
 
 TEST(ReadChangelog, UnreadableFileStopsAfterTheEarlierLines) {
