@@ -44,9 +44,11 @@ sv::Metadata FindMetadata(const std::shared_ptr<::grpc::Channel>& controlplane,
 struct CountAnswer {
   const char* flag;
   const char* title;
+  const char* invalid;  // the step of a parse failure
+  void (op::VersionServiceScaleRequest::*set)(int64_t);
   std::string current;
-  std::shared_ptr<ui::term::InputField> field;
-  std::string answer;
+  std::shared_ptr<ui::term::InputField> field = nullptr;
+  std::string answer = "";
 };
 
 // Asks, in one form, for the counts that no flag gives; throws "aborted by user" when the form
@@ -83,19 +85,20 @@ void Scale(cli::Context& ctx) {
       CurrentCountsOf(FindMetadata(config->Controlplane(), version->id(), outpost_id));
 
   output::InfoBox(ctx.out, "Scaling version " + version->id() + " on outpost " + outpost_id);
-  CountAnswer web{"web", "Web", current.web, nullptr, ""};
-  CountAnswer worker{"worker", "Worker", current.worker, nullptr, ""};
+  CountAnswer web{"web", "Web", "invalid web desired count",
+                  &op::VersionServiceScaleRequest::set_web_desired_count, current.web};
+  CountAnswer worker{"worker", "Worker", "invalid worker desired count",
+                     &op::VersionServiceScaleRequest::set_worker_desired_count, current.worker};
   AskMissing(ctx, {&web, &worker});
 
   op::VersionServiceScaleRequest request;
   request.set_id(version->id());
-  if (auto count = Step("invalid web desired count",
-                        [&] { return ChangedCount(web.answer, web.current); })) {
-    request.set_web_desired_count(*count);
-  }
-  if (auto count = Step("invalid worker desired count",
-                        [&] { return ChangedCount(worker.answer, worker.current); })) {
-    request.set_worker_desired_count(*count);
+  // In this order: a bad web answer ends the command before the worker answer is read.
+  for (const CountAnswer* count : {&web, &worker}) {
+    if (auto changed =
+            Step(count->invalid, [&] { return ChangedCount(count->answer, count->current); })) {
+      (request.*count->set)(*changed);
+    }
   }
   if (!request.has_web_desired_count() && !request.has_worker_desired_count()) {
     output::Warning(ctx.out, "No changes made, aborting");
