@@ -20,18 +20,20 @@ const std::string kScale = "/corvana.stellarch.v202307.VersionService/Scale";
 class ScalePane : public testing_support::OrvoTest {
  protected:
   ScalePane() {
+    Platform({{{"ecsServices",
+                {{{"serviceName", "web-app"}, {"desiredCount", "2"}},
+                 {{"serviceName", "worker-queue"}, {"desiredCount", "1"}}}}}});
+  }
+
+  // Version v-1 on the outposts eu1 and us1, with `metadata` for every pair.
+  void Platform(const json& metadata) {
     StartPlatform(
         json{{"methods",
               {{kCp + "VersionService/Search", {{"response", {{"versions", {{{"id", "v-1"}}}}}}}},
                {kCp + "OutpostService/List",
                 {{"response", {{"outposts", {{{"id", "eu1"}}, {{"id", "us1"}}}}}}}},
                {kCp + "OutpostService/Get", {{"response", {{"outpost", {{"id", "us1"}}}}}}},
-               {kCp + "VersionMetadataService/Search",
-                {{"response",
-                  {{"metadata",
-                    {{{"ecsServices",
-                       {{{"serviceName", "web-app"}, {"desiredCount", "2"}},
-                        {{"serviceName", "worker-queue"}, {"desiredCount", "1"}}}}}}}}}}}}}}
+               {kCp + "VersionMetadataService/Search", {{"response", {{"metadata", metadata}}}}}}}}
             .dump());
   }
 
@@ -122,6 +124,31 @@ TEST_F(ScalePane, LeavingTheFormAborts) {
   EXPECT_THAT(screen, ::testing::HasSubstr("Error: aborted by user"));
   EXPECT_THAT(screen, ::testing::HasSubstr("exit=1"));
   EXPECT_TRUE(platform().Requests(kScale).empty());
+}
+
+TEST_F(ScalePane, WithoutMetadataNothingIsShownOrAsked) {
+  Platform(json::array());
+  Start("version scale --id v-1");
+  ChooseOutpost();
+  std::string screen = Ended();
+  EXPECT_THAT(screen,
+              ::testing::HasSubstr("Error: no metadata found for version v-1 on outpost us1"));
+  EXPECT_THAT(screen, ::testing::Not(::testing::HasSubstr("Scaling")));
+  EXPECT_THAT(screen, ::testing::HasSubstr("exit=1"));
+}
+
+TEST_F(ScalePane, ServicesOfOtherNamesShowNoCount) {
+  Platform({{{"ecsServices",
+              {{{"serviceName", "Web-app"}, {"desiredCount", "2"}},
+               {{"serviceName", "worker"}, {"desiredCount", "1"}}}}}});
+  Start("version scale --id v-1 --web 0");
+  ChooseOutpost();
+  ASSERT_TRUE(tmux_->WaitFor("Scaling Version")) << tmux_->Capture();
+  tmux_->SendKeys({"Enter"});
+  EXPECT_THAT(Ended(), ::testing::HasSubstr("Version scaled successfully"));
+  EXPECT_EQ(platform().Requests(kScale),
+            (std::vector<json>{{{"id", "v-1"}, {"webDesiredCount", "0"}}}))
+      << "0 differs from an unknown count";
 }
 
 }  // namespace
