@@ -34,6 +34,8 @@ class FakePlatform {
   std::vector<nlohmann::json> Calls() const;
   // The method of each call ("/corvana.stellarch.common.HealthService/Check"), in order.
   std::vector<std::string> Methods() const;
+  // The requests of the calls of `method` (a wire path), as protocol-buffer JSON, in order.
+  std::vector<nlohmann::json> Requests(std::string_view method) const;
   // The authorization metadata of each call ("Bearer <token>", or "" without one), in order.
   std::vector<std::string> Authorizations() const;
 

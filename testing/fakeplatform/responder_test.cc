@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "internal/rpc/status_error.h"
 #include "testing/fakeplatform/harness.h"
 #include "testing/fakeplatform/testdata/echo.pb.h"
 
@@ -148,6 +149,26 @@ TEST_F(ResponderTest, AMethodWithoutEntryAnswersAnEmptyResponse) {
       {.method = "/orvo.fakeplatform.testing.EchoService/Watch", .metadata = {}, .request = ""});
   EXPECT_TRUE(stream.messages.empty());
   EXPECT_TRUE(stream.status.ok());
+}
+
+TEST_F(ResponderTest, AListOfAnswersIsGivenInTurnTheLastRepeating) {
+  CallLog log(LogPath());
+  Responder responder(ParseScenario(std::string(R"({"require_bearer": false, "methods": {")") +
+                                    kGet + R"(": [{"response": {"item": {"id": "first"}}},
+                                       {"error": {"code": "NOT_FOUND"}},
+                                       {"response": {"item": {"id": "last"}}}]}})"),
+                      log);
+  std::vector<std::string> seen;
+  for (int i = 0; i < 4; ++i) {
+    Answer answer = responder.Respond({.method = kGet, .metadata = {}, .request = GetRequest("x")});
+    echo::EchoServiceGetResponse response;
+    if (!answer.status.ok()) {
+      seen.push_back(rpc::CodeConstant(answer.status.error_code()));
+    } else if (response.ParseFromString(answer.messages.at(0))) {
+      seen.push_back(response.item().id());
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"first", "NOT_FOUND", "last", "last"}));
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 // A server-streaming method answers with "stream" (the messages, then the error if given, else
 // OK); any other method with either "response" or "error". "code" is a status code's constant
 // name or its number. A method without an entry answers an empty response (an empty stream).
+// An entry may also be a list of such answers, given to the method's calls in turn, the last
+// one to every further call:
+//       "/pkg.Service/Search": [{"response": {...}}, {"response": {...}}]
 #pragma once
 
 #include <grpcpp/support/status.h>
@@ -34,7 +37,8 @@ struct Answer {
 struct Scenario {
   bool require_bearer = true;
   std::optional<std::string> bearer_token;
-  std::map<std::string, Answer, std::less<>> answers;  // by wire path
+  // By wire path: the answers of the first, second, ... call, the last repeating; never empty.
+  std::map<std::string, std::vector<Answer>, std::less<>> answers;
 };
 
 // Parses a scenario against the methods linked into this process. Throws orvo::Error naming the

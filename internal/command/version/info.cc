@@ -1,0 +1,23 @@
+#include "internal/command/version/commands.h"
+#include "internal/output/output.h"
+#include "internal/picker/resources.h"
+
+namespace orvo::command::versioncmd {
+namespace {
+
+// The record as the control plane's search holds it, whatever the output setting.
+void Info(cli::Context& ctx) {
+  auto version = picker::VersionFlag(ctx, "id");
+  output::WriteProtoJson(ctx.out, *version, output::JsonForm::kMultiline);
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> NewInfoCommand() {
+  auto command = std::make_unique<cli::Command>("info", "Information about a version");
+  command->Flags().String("id", "", "", "ID of the version");
+  command->SetArgs(cli::ArbitraryArgs()).SetRun(Info);
+  return command;
+}
+
+}  // namespace orvo::command::versioncmd
