@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "internal/encoding/base64.h"
 #include "internal/rpc/status_error.h"
 #include "testing/fakeplatform/codec.h"
@@ -64,6 +66,17 @@ Answer Refusal(::grpc::Status status) {
 
 }  // namespace
 
+std::optional<Answer> Responder::Scripted(const std::string& method) {
+  if (auto found = scenario_.answers.find(method); found != scenario_.answers.end()) {
+    return found->second;
+  }
+  auto sequence = scenario_.sequences.find(method);
+  if (sequence == scenario_.sequences.end()) return std::nullopt;
+  std::lock_guard lock(turns_mutex_);
+  size_t turn = turns_[method]++;
+  return sequence->second[std::min(turn, sequence->second.size() - 1)];
+}
+
 Answer Responder::Respond(const Call& call) {
   ordered_json record;
   record["method"] = call.method;
@@ -89,8 +102,8 @@ Answer Responder::Respond(const Call& call) {
         ::grpc::INVALID_ARGUMENT, "cannot parse request as " + method->input_type()->full_name()));
   } else if (auto refused = RefuseBearer(scenario_, call)) {
     answer = Refusal(*refused);
-  } else if (auto found = scenario_.answers.find(call.method); found != scenario_.answers.end()) {
-    answer = found->second;
+  } else if (auto scripted = Scripted(call.method)) {
+    answer = std::move(*scripted);
   } else {
     answer = EmptyAnswer(*method);
   }

@@ -1,6 +1,8 @@
 // Decides and records the answer to one call; the server around it only moves bytes.
 #pragma once
 
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -29,8 +31,13 @@ class Responder {
   Answer Respond(const Call& call);
 
  private:
+  // The scenario's answer to the next call of `method`, if it has one.
+  std::optional<Answer> Scripted(const std::string& method);
+
   Scenario scenario_;
   CallLog& log_;
+  std::mutex turns_mutex_;
+  std::map<std::string, size_t, std::less<>> turns_;  // calls answered so far, per sequence
 };
 
 }  // namespace orvo::fakeplatform

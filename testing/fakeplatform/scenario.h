@@ -6,13 +6,17 @@
 //     "methods": {                         keyed by wire path
 //       "/pkg.Service/Get":    {"response": {...protocol-buffer JSON...}},
 //       "/pkg.Service/Delete": {"error": {"code": "NOT_FOUND", "message": "no such thing"}},
-//       "/pkg.Service/Watch":  {"stream": [{...}, {...}], "error": {...}}
+//       "/pkg.Service/Watch":  {"stream": [{...}, {...}], "error": {...}},
+//       "/pkg.Service/Create": [{"error": {...}}, {"response": {}}],
+//       "/pkg.Service/Wait":   {"hang": true}
 //     }
 //   }
 //
 // A server-streaming method answers with "stream" (the messages, then the error if given, else
 // OK); any other method with either "response" or "error". "code" is a status code's constant
 // name or its number. A method without an entry answers an empty response (an empty stream).
+// A list of answers is given out in turn, one per call, the last one again once all were used.
+// "hang" answers nothing: the call ends only when the client cancels it.
 #pragma once
 
 #include <grpcpp/support/status.h>
@@ -29,12 +33,15 @@ namespace orvo::fakeplatform {
 struct Answer {
   std::vector<std::string> messages;  // encoded responses, sent in order
   ::grpc::Status status;              // ends the call after the messages
+  bool hang = false;                  // no answer; the call waits for the client to cancel
 };
 
 struct Scenario {
   bool require_bearer = true;
   std::optional<std::string> bearer_token;
   std::map<std::string, Answer, std::less<>> answers;  // by wire path
+  // Methods answered in turn, by wire path.
+  std::map<std::string, std::vector<Answer>, std::less<>> sequences;
 };
 
 // Parses a scenario against the methods linked into this process. Throws orvo::Error naming the
