@@ -17,7 +17,7 @@
 #include "internal/command/outpost/outpost.h"
 #include "internal/command/project/project.h"
 #include "internal/command/ratelimit/ratelimit.h"
-#include "internal/command/reindex.h"
+#include "internal/command/reindex/reindex.h"
 #include "internal/command/rollout/rollout.h"
 #include "internal/command/self_update.h"
 #include "internal/command/snapshot/snapshot.h"
@@ -92,7 +92,7 @@ std::unique_ptr<cli::Command> NewRootCommand() {
   groups[1].commands.push_back(opensearchcmd::NewCommand());
   groups[1].commands.push_back(mailcmd::NewCommand());
   groups[1].commands.push_back(outpostcmd::NewCommand());
-  groups[2].commands.push_back(NewReindexCommand());
+  groups[2].commands.push_back(reindexcmd::NewCommand());
   groups[2].commands.push_back(ratelimitcmd::NewCommand());
   groups[2].commands.push_back(NewTunnelCommand());
   groups[2].commands.push_back(versioncmd::NewCommand());

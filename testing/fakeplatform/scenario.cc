@@ -45,8 +45,14 @@ void CheckKeys(const json& object, std::initializer_list<std::string_view> known
 }
 
 Answer ParseAnswer(const google::protobuf::MethodDescriptor& method, const json& entry) {
-  CheckKeys(entry, {"response", "stream", "error"}, "answer");
+  CheckKeys(entry, {"response", "stream", "error", "hang"}, "answer");
   Answer answer;
+  if (entry.value("hang", false)) {
+    if (entry.size() > 1) throw Error("a hanging answer has nothing else");
+    answer.hang = true;
+    answer.status = ::grpc::Status(::grpc::CANCELLED, "cancelled by the client");
+    return answer;
+  }
   const google::protobuf::Descriptor* type = method.output_type();
   if (method.server_streaming()) {
     if (entry.contains("response")) throw Error("a streaming method answers with \"stream\"");

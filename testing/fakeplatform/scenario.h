@@ -6,7 +6,9 @@
 //     "methods": {                         keyed by wire path
 //       "/pkg.Service/Get":    {"response": {...protocol-buffer JSON...}},
 //       "/pkg.Service/Delete": {"error": {"code": "NOT_FOUND", "message": "no such thing"}},
-//       "/pkg.Service/Watch":  {"stream": [{...}, {...}], "error": {...}}
+//       "/pkg.Service/Watch":  {"stream": [{...}, {...}], "error": {...}},
+//       "/pkg.Service/Create": [{"error": {...}}, {"response": {}}],
+//       "/pkg.Service/Wait":   {"hang": true}
 //     }
 //   }
 //
@@ -32,6 +34,7 @@ namespace orvo::fakeplatform {
 struct Answer {
   std::vector<std::string> messages;  // encoded responses, sent in order
   ::grpc::Status status;              // ends the call after the messages
+  bool hang = false;                  // no answer; the call waits for the client to cancel
 };
 
 struct Scenario {

@@ -99,6 +99,8 @@ TEST(ParseScenario, RefusesMistakesWithTheirPlace) {
       {entry(kGet, "[]"), std::string("scenario: ") + kGet + ": an empty list of answers"},
       {entry(kGet, R"([{}, {"respons": {}}])"),
        std::string("scenario: ") + kGet + ": answer: unknown key \"respons\""},
+      {entry(kGet, R"({"hang": true, "response": {}})"),
+       std::string("scenario: ") + kGet + ": a hanging answer has nothing else"},
       {entry(kGet, R"({"error": {"message": "x"}})"),
        std::string("scenario: ") + kGet + ": error: code missing"},
       {entry(kGet, R"({"error": {"code": "OK"}})"),

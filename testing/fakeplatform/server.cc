@@ -4,6 +4,7 @@
 #include <grpcpp/grpcpp.h>
 #include <grpcpp/security/server_credentials.h>
 
+#include <atomic>
 #include <chrono>
 
 #include "internal/error.h"
@@ -46,7 +47,17 @@ class CallReactor : public ::grpc::ServerGenericBidiReactor {
       replies_.emplace_back(&slice, 1);
     }
     status_ = answer.status;
+    if (answer.hang) {
+      // Ended by the client's cancel, which may have come already.
+      hanging_ = true;
+      if (context_->IsCancelled()) EndHang();
+      return;
+    }
     WriteNext();
+  }
+
+  void OnCancel() override {
+    if (hanging_) EndHang();
   }
 
   void OnWriteDone(bool ok) override {
@@ -60,6 +71,10 @@ class CallReactor : public ::grpc::ServerGenericBidiReactor {
   void OnDone() override { delete this; }
 
  private:
+  void EndHang() {
+    if (!hang_ended_.exchange(true)) Finish(status_);
+  }
+
   void WriteNext() {
     if (next_ < replies_.size()) {
       StartWrite(&replies_[next_++]);
@@ -74,6 +89,8 @@ class CallReactor : public ::grpc::ServerGenericBidiReactor {
   std::vector<::grpc::ByteBuffer> replies_;
   size_t next_ = 0;
   ::grpc::Status status_;
+  std::atomic<bool> hanging_ = false;
+  std::atomic<bool> hang_ended_ = false;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -43,6 +44,36 @@ TEST(Server, AnswersOverTlsAndRecordsTheBearerToken) {
   EXPECT_EQ(calls[0]["metadata"]["authorization"], "Bearer test-token");
   EXPECT_EQ(calls[0]["request"], nlohmann::json::parse(R"({"id": "a1"})"));
   EXPECT_EQ(calls[0]["code"], "OK");
+}
+
+// A list answers call after call, its last answer again once used up; a hanging call ends only
+// when its client cancels it.
+TEST(Server, AnswersInTurnAndHangsUntilCancelled) {
+  Harness fake(R"({"methods": {
+    "/orvo.fakeplatform.testing.EchoService/Get": [
+      {"error": {"code": "ALREADY_EXISTS", "message": "first"}},
+      {"response": {"item": {"name": "second"}}}],
+    "/orvo.fakeplatform.testing.EchoService/Search": {"hang": true}
+  }})");
+  auto stub = echo::EchoService::NewStub(fake.Channel());
+  std::vector<std::string> seen;
+  for (int call = 0; call < 3; ++call) {
+    ::grpc::ClientContext context;
+    echo::EchoServiceGetResponse response;
+    ::grpc::Status status = stub->Get(&context, GetRequest("a1"), &response);
+    seen.push_back(status.ok() ? response.item().name() : status.error_message());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"first", "second", "second"}));
+
+  ::grpc::ClientContext context;
+  echo::EchoServiceSearchResponse response;
+  std::thread cancel([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    context.TryCancel();
+  });
+  ::grpc::Status status = stub->Search(&context, echo::EchoServiceSearchRequest(), &response);
+  cancel.join();
+  EXPECT_EQ(status.error_code(), ::grpc::CANCELLED);
 }
 
 TEST(Server, RefusesACallWithoutBearerToken) {

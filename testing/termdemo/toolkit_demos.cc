@@ -53,8 +53,8 @@ std::vector<std::string> ScaleDemo(const std::string& current_web,
   return {web->value(), worker->value()};
 }
 
-std::vector<std::string> RuleDemo(const testing_support::RuleFlags& flags) {
-  testing_support::RuleForm form(flags);
+std::vector<std::string> RuleDemo(const command::ratelimitcmd::RuleFlags& flags) {
+  command::ratelimitcmd::RuleForm form(flags);
   term::Form(form.groups).Run();
   std::vector<std::string> answers = {form.name->value(), form.method->value(), form.path->value(),
                                       form.limit->value(), form.stage->value()};

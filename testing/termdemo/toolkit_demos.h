@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/forms/rule_form.h"
+#include "internal/command/ratelimit/rule_form.h"
 
 namespace orvo::testing {
 
@@ -21,6 +21,6 @@ std::vector<std::string> ScaleDemo(const std::string& current_web,
 
 // The six fields of a rate-limit rule on one screen: the name, method, path, limit and stage
 // answers, then the chosen identifiers.
-std::vector<std::string> RuleDemo(const testing_support::RuleFlags& flags);
+std::vector<std::string> RuleDemo(const command::ratelimitcmd::RuleFlags& flags);
 
 }  // namespace orvo::testing

@@ -1,10 +1,21 @@
 #include "internal/command/ratelimit/ratelimit.h"
 
+#include "internal/command/ratelimit/commands.h"
+
 namespace orvo::command::ratelimitcmd {
 
 std::unique_ptr<cli::Command> NewCommand() {
   auto command =
       std::make_unique<cli::Command>("rate-limit", "Manage rate-limit rules for HTTP requests");
+  command->SetLong(
+      "Manage rate-limit rules: create, delete, list, import, and export rules that control HTTP "
+      "request rates.");
+  command->AddCommand(NewCreateCommand());
+  command->AddCommand(NewDeleteCommand());
+  command->AddCommand(NewExportCommand());
+  command->AddCommand(NewImportCommand());
+  command->AddCommand(NewListCommand());
+  command->AddCommand(NewShowCommand());
   return command;
 }
 

@@ -7,7 +7,7 @@
 #include "internal/ui/term/select_field.h"
 #include "internal/ui/term/validators.h"
 #include "internal/ui/term/width.h"
-#include "testing/forms/rule_form.h"
+#include "internal/command/ratelimit/rule_form.h"
 
 namespace orvo::ui::term {
 namespace {
@@ -16,8 +16,8 @@ constexpr std::string_view kStageDescription =
     "Stage to attach the rule to. 'recv' is evaluated before resolving the instance, 'fetch' "
     "before fetching the response from the shop.";
 
-using testing_support::RuleFlags;
-using testing_support::RuleForm;
+using command::ratelimitcmd::RuleFlags;
+using command::ratelimitcmd::RuleForm;
 
 const RuleFlags kFullFlags{"mail_limit", "POST", "/api/_action/send", "200/m", {"host"}, "fetch"};
 

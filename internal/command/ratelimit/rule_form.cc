@@ -1,8 +1,8 @@
-#include "testing/forms/rule_form.h"
+#include "internal/command/ratelimit/rule_form.h"
 
 #include "internal/ui/term/validators.h"
 
-namespace orvo::testing_support {
+namespace orvo::command::ratelimitcmd {
 
 using namespace ui::term;
 
@@ -39,4 +39,4 @@ RuleForm::RuleForm(const RuleFlags& flags) {
   groups = {Group{"", "", {name, method, path, limit, identifiers, stage}}};
 }
 
-}  // namespace orvo::testing_support
+}  // namespace orvo::command::ratelimitcmd

@@ -1,5 +1,5 @@
-// Test support: the six fields of a rate-limit rule on one page, as the rule is created with,
-// for the form model's unit tests and the terminal demo alike.
+// The six fields of a rate-limit rule on one page, as `rate-limit create` asks for them. The
+// form model's tests and the terminal demo use it too.
 #pragma once
 
 #include <memory>
@@ -11,9 +11,9 @@
 #include "internal/ui/term/multi_select_field.h"
 #include "internal/ui/term/select_field.h"
 
-namespace orvo::testing_support {
+namespace orvo::command::ratelimitcmd {
 
-// What a rule form is filled in with before it opens.
+// What a rule form is filled in with before it opens: the flags of `create`.
 struct RuleFlags {
   std::string rule_id;
   std::string method;
@@ -35,4 +35,4 @@ struct RuleForm {
   explicit RuleForm(const RuleFlags& flags);
 };
 
-}  // namespace orvo::testing_support
+}  // namespace orvo::command::ratelimitcmd

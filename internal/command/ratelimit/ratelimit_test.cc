@@ -1,0 +1,242 @@
+// End-to-end tests of `orvo rate-limit` off a terminal: the built binary against the fake
+// platform. The forms and questions under a terminal: ratelimit_tmux_test.cc.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "testing/e2e/orvo_test.h"
+
+namespace orvo::command::ratelimitcmd {
+namespace {
+
+using nlohmann::json;
+using ::testing::HasSubstr;
+using testing_support::Result;
+
+const std::string kService = "/corvana.stellarch.controlplane.v202310.RateLimitService/";
+const std::string kList = kService + "ListRules";
+const std::string kGet = kService + "GetRule";
+const std::string kDelete = kService + "DeleteRule";
+const std::string kCreate = kService + "CreateRule";
+
+const json kMailRule = {
+    {"id", "mail_limit"},
+    {"createdAt", "2024-03-05T14:07:09Z"},
+    {"method", "POST"},
+    {"path", "/api/_action/mail-template/send"},
+    {"limit", "200/m"},
+    {"identifiers", {"host", "client_ip"}},
+    {"priority", "10"},
+    {"conditions",
+     {{{"field", "instance_id"}, {"value", "abc123"}, {"operator", "eq"}, {"source", "context"}},
+      {{"field", "X-Api"}, {"value", "k"}, {"operator", "regex"}, {"source", "header"}}}},
+    {"stage", "fetch"}};
+const json kLoginRule = {{"id", "login"},
+                         {"method", "GET"},
+                         {"path", "/login"},
+                         {"limit", "5/s"},
+                         {"priority", "50"},
+                         {"stage", "recv"},
+                         {"identifiers", {"useragent"}}};
+const json kSearchRule = {{"id", "search"},  {"createdAt", "2024-12-31T23:59:00Z"},
+                          {"method", "GET"}, {"path", "/search"},
+                          {"limit", "1/h"},  {"priority", "10"},
+                          {"stage", "fetch"}};
+
+json Rules(const json& rules) { return {{"response", {{"rules", rules}}}}; }
+json Failure(const std::string& code, const std::string& message) {
+  return {{"error", {{"code", code}, {"message", message}}}};
+}
+
+class RateLimitTest : public testing_support::OrvoTest {
+ protected:
+  Result Run(const std::vector<std::string>& args, const json& methods = json::object(),
+             const std::string& stdin_text = "") {
+    StartPlatform(json{{"methods", methods}}.dump());
+    std::vector<std::string> argv = {"rate-limit"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Orvo(argv, ClientCredentials(), stdin_text);
+  }
+
+  // The requests of `method` that reached the platform, in order.
+  std::vector<json> Requests(const std::string& method) {
+    std::vector<json> requests;
+    for (const json& call : platform().Calls()) {
+      if (call["method"] == method) requests.push_back(call["request"]);
+    }
+    return requests;
+  }
+};
+
+TEST_F(RateLimitTest, ListSortsByPriorityAndShowsConditionsOnLinesOfTheirOwn) {
+  Result r = Run({"list"}, {{kList, Rules({kMailRule, kLoginRule, kSearchRule})}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "┌────────────┬───────┬──────────────────────────────────────┬─────────────────────┬───"
+            "────┬─────────────────┬──────────┬────────────────────────┐\n"
+            "│ ID         │ STAGE │ ROUTE                                │ CREATED AT          │ "
+            "LIMIT │ IDENTIFIERS     │ PRIORITY │ CONDITIONS             │\n"
+            "├────────────┼───────┼──────────────────────────────────────┼─────────────────────┼───"
+            "────┼─────────────────┼──────────┼────────────────────────┤\n"
+            "│ login      │ recv  │ GET /login                           │ 01 Jan 70 00:00 UTC │ "
+            "5/s   │ useragent       │       50 │                        │\n"
+            "│ mail_limit │ fetch │ POST /api/_action/mail-template/send │ 05 Mar 24 14:07 UTC │ "
+            "200/m │ host, client_ip │       10 │ 1. instance_id==abc123 │\n"
+            "│            │       │                                      │                     │   "
+            "    │                 │          │ 2. X-Apik              │\n"
+            "│ search     │ fetch │ GET /search                          │ 31 Dec 24 23:59 UTC │ "
+            "1/h   │                 │       10 │                        │\n"
+            "└────────────┴───────┴──────────────────────────────────────┴─────────────────────┴───"
+            "────┴─────────────────┴──────────┴────────────────────────┘\n");
+  EXPECT_EQ(platform().Methods(), std::vector<std::string>{kList});
+}
+
+TEST_F(RateLimitTest, ListWithoutRulesAndWithAFailure) {
+  Result empty = Run({"list"});
+  EXPECT_EQ(empty.status, 0) << empty.err;
+  EXPECT_THAT(empty.out, HasSubstr("│ ID │ STAGE │ ROUTE │ CREATED AT │"));
+  EXPECT_EQ(std::count(empty.out.begin(), empty.out.end(), '\n'), 3);
+
+  Result failed = Run({"list"}, {{kList, Failure("UNAVAILABLE", "down")}});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err, "Error: rpc error: code = Unavailable desc = down\n");
+}
+
+TEST_F(RateLimitTest, Show) {
+  Result r =
+      Run({"show", "--rule-id", "mail_limit"}, {{kGet, {{"response", {{"rule", kMailRule}}}}}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "┌─────────────┬──────────────────────────────────────┐\n"
+            "│ ID          │ mail_limit                           │\n"
+            "│ Stage       │ fetch                                │\n"
+            "│ Route       │ POST /api/_action/mail-template/send │\n"
+            "│ Created at  │ 05 Mar 24 14:07 UTC                  │\n"
+            "│ Limit       │ 200/m                                │\n"
+            "│ Identifiers │ host, client_ip                      │\n"
+            "│ Priority    │ 10                                   │\n"
+            "└─────────────┴──────────────────────────────────────┘\n"
+            "Conditions:\n"
+            "┌─────────┬─────────────┬──────────┬────────┐\n"
+            "│ SOURCE  │ FIELD       │ OPERATOR │ VALUE  │\n"
+            "├─────────┼─────────────┼──────────┼────────┤\n"
+            "│ context │ instance_id │ eq       │ abc123 │\n"
+            "│ header  │ X-Api       │ regex    │ k      │\n"
+            "└─────────┴─────────────┴──────────┴────────┘\n");
+  EXPECT_EQ(Requests(kGet), (std::vector<json>{{{"id", "mail_limit"}}}));
+
+  Result bare =
+      Run({"show", "--rule-id", "login"}, {{kGet, {{"response", {{"rule", kLoginRule}}}}}});
+  EXPECT_EQ(bare.status, 0) << bare.err;
+  EXPECT_THAT(bare.out, HasSubstr("│ Created at  │ 01 Jan 70 00:00 UTC │\n"));
+  EXPECT_THAT(bare.out, ::testing::Not(HasSubstr("Conditions:")));
+}
+
+TEST_F(RateLimitTest, DeleteNamesTheRuleAndAsksNothing) {
+  Result r = Run({"delete", "--rule-id", "login"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Deleting rule: login\n");
+  EXPECT_EQ(Requests(kDelete), (std::vector<json>{{{"id", "login"}}}));
+
+  Result failed =
+      Run({"delete", "--rule-id", "login"}, {{kDelete, Failure("NOT_FOUND", "no rule")}});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err, "Error: rpc error: code = NotFound desc = no rule\n");
+}
+
+// Without an id the rule is chosen, which off a terminal cannot be.
+TEST_F(RateLimitTest, ChoosingARuleOffATerminalFails) {
+  for (const char* verb : {"delete", "show"}) {
+    Result r = Run({verb}, {{kList, Rules({kLoginRule})}});
+    EXPECT_EQ(r.status, 1) << verb;
+    EXPECT_EQ(r.err, "Error: failed to select rule: standard input is not a terminal\n") << verb;
+    EXPECT_EQ(r.out, "") << verb;
+    EXPECT_EQ(platform().Methods(), std::vector<std::string>{kList}) << verb;
+  }
+}
+
+TEST_F(RateLimitTest, CreateShowsItsFormEvenWithEveryFlagSoOffATerminalItFails) {
+  Result r = Run({"create", "--rule-id", "mail_limit", "--method", "POST", "--path", "/p",
+                  "--limit", "200/m", "--identifiers", "host", "--conditions", "a==b"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Error: standard input is not a terminal\n");
+  EXPECT_TRUE(platform().Methods().empty());
+}
+
+TEST_F(RateLimitTest, ExportWritesOneCompactLineInTheControlPlanesOrder) {
+  Result r = Run({"export", "ignored"}, {{kList, Rules({kMailRule, kLoginRule})}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, R"([{"id":"mail_limit","createdAt":"2024-03-05T14:07:09Z","method":"POST",)"
+                   R"("path":"/api/_action/mail-template/send","limit":"200/m",)"
+                   R"("identifiers":["host","client_ip"],"priority":"10","conditions":[)"
+                   R"({"field":"instance_id","value":"abc123","operator":"eq","source":"context"},)"
+                   R"({"field":"X-Api","value":"k","operator":"regex","source":"header"}],)"
+                   R"("stage":"fetch"},{"id":"login","method":"GET","path":"/login","limit":"5/s",)"
+                   R"("identifiers":["useragent"],"priority":"50","stage":"recv"}])"
+                   "\n");
+  EXPECT_EQ(Run({"export"}).out, "[]\n");
+}
+
+TEST_F(RateLimitTest, ImportChecksEverythingBeforeTheQuestion) {
+  testing_support::WriteFile(home() / "object.json", R"({"id": "a"})");
+  testing_support::WriteFile(home() / "empty.json", "");
+  testing_support::WriteFile(home() / "none.json", "[]");
+  testing_support::WriteFile(home() / "misspelt.json", R"([{"id": "a"}, {"idd": "b"}])");
+  const std::string missing = (home() / "missing.json").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;  // its start
+  };
+  const Case cases[] = {
+      {{"import"}, "Error: accepts 1 arg(s), received 0\n"},
+      {{"import", "a", "b"}, "Error: accepts 1 arg(s), received 2\n"},
+      {{"import", missing}, "Error: failed open file: open " + missing + ": No such file"},
+      {{"import", (home() / "object.json").string()}, "Error: failed unmarshal input: "},
+      {{"import", (home() / "empty.json").string()}, "Error: failed unmarshal input: "},
+      {{"import", (home() / "none.json").string()}, "Error: no rules found in input\n"},
+      {{"import", (home() / "misspelt.json").string()}, "Error: failed unmarshal rule: "},
+      {{"import", home().path().string()},
+       "Error: failed read input: read " + home().path().string() + ": Is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    Result r = Run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, ::testing::StartsWith(c.err));
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(platform().Methods().empty());
+  }
+}
+
+// Off a terminal the question cannot be answered, which counts as no.
+TEST_F(RateLimitTest, ImportFromStandardInputShowsThePreviewAndSendsNothingUnanswered) {
+  Result r = Run({"import", "-"}, json::object(), json::array({kMailRule, kLoginRule}).dump());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Error: rule import cancelled by user\n");
+  EXPECT_EQ(r.out,
+            "The following rules will be imported:\n"
+            "┌────────────┬───────┬──────────────────────────────────────┬───────┬─────────────────┬──────────┬────────────────┐\n"
+            "│ ID         │ STAGE │ ROUTE                                │ LIMIT │ IDENTIFIERS     │ PRIORITY │ CONDITIONS     │\n"
+            "├────────────┼───────┼──────────────────────────────────────┼───────┼─────────────────┼──────────┼────────────────┤\n"
+            "│ mail_limit │ fetch │ POST /api/_action/mail-template/send │ 200/m │ host, client_ip │       10 │ 2 condition(s) │\n"
+            "│ login      │ recv  │ GET /login                           │ 5/s   │ useragent       │       50 │ 0 condition(s) │\n"
+            "└────────────┴───────┴──────────────────────────────────────┴───────┴─────────────────┴──────────┴────────────────┘\n"
+            "Existing rules with the same ID will be skipped unless --replace is set.\n");
+  EXPECT_TRUE(platform().Methods().empty());
+}
+
+TEST_F(RateLimitTest, GroupAloneShowsItsHelp) {
+  Result r = Orvo({"rate-limit"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_THAT(r.out, ::testing::StartsWith("Manage rate-limit rules: create, delete, list, "
+                                           "import, and export rules that control HTTP request "
+                                           "rates.\n"));
+  for (const char* verb : {"create", "delete", "export", "import", "list", "show"}) {
+    EXPECT_THAT(r.out, HasSubstr(std::string("  ") + verb + " ")) << verb;
+  }
+}
+
+}  // namespace
+}  // namespace orvo::command::ratelimitcmd
