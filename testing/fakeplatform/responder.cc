@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "internal/encoding/base64.h"
 #include "internal/rpc/status_error.h"
 #include "testing/fakeplatform/codec.h"
@@ -64,6 +66,12 @@ Answer Refusal(::grpc::Status status) {
 
 }  // namespace
 
+const Answer& Responder::NextAnswer(const std::string& method, const std::vector<Answer>& answers) {
+  std::lock_guard lock(turns_mutex_);
+  size_t turn = turns_[method]++;
+  return answers[std::min(turn, answers.size() - 1)];
+}
+
 Answer Responder::Respond(const Call& call) {
   ordered_json record;
   record["method"] = call.method;
@@ -90,7 +98,7 @@ Answer Responder::Respond(const Call& call) {
   } else if (auto refused = RefuseBearer(scenario_, call)) {
     answer = Refusal(*refused);
   } else if (auto found = scenario_.answers.find(call.method); found != scenario_.answers.end()) {
-    answer = found->second;
+    answer = NextAnswer(call.method, found->second);
   } else {
     answer = EmptyAnswer(*method);
   }

@@ -1,6 +1,8 @@
 // Decides and records the answer to one call; the server around it only moves bytes.
 #pragma once
 
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,12 +27,17 @@ class Responder {
   // Writes the call's record and gives the answer: UNIMPLEMENTED for a method that is not
   // linked in, UNAUTHENTICATED for a call without the required bearer token, INVALID_ARGUMENT
   // for a request that does not parse, else the scenario's answer (an empty response when it
-  // has none). Safe from several threads.
+  // has none; of a sequence, the answer of this call's turn). Safe from several threads.
   Answer Respond(const Call& call);
 
  private:
+  // The scenario's answer to the next call of `method`.
+  const Answer& NextAnswer(const std::string& method, const std::vector<Answer>& answers);
+
   Scenario scenario_;
   CallLog& log_;
+  std::mutex turns_mutex_;
+  std::map<std::string, size_t> turns_;  // calls answered so far, by wire path
 };
 
 }  // namespace orvo::fakeplatform

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "testing/fakeplatform/harness.h"
 #include "testing/fakeplatform/testdata/echo.pb.h"
@@ -148,6 +150,28 @@ TEST_F(ResponderTest, AMethodWithoutEntryAnswersAnEmptyResponse) {
       {.method = "/orvo.fakeplatform.testing.EchoService/Watch", .metadata = {}, .request = ""});
   EXPECT_TRUE(stream.messages.empty());
   EXPECT_TRUE(stream.status.ok());
+}
+
+TEST_F(ResponderTest, ASequenceAnswersInTurnAndRepeatsItsLast) {
+  CallLog log(LogPath());
+  Responder responder(
+      ParseScenario(std::string(R"({"require_bearer": false, "methods": {")") + kGet +
+                    R"(": [{"response": {"item": {"id": "first"}}},
+                                           {"error": {"code": "NOT_FOUND"}},
+                                           {"response": {"item": {"id": "last"}}}]}})"),
+      log);
+  const Call call{.method = kGet, .metadata = {}, .request = GetRequest("x")};
+  std::vector<std::string> seen;
+  for (int i = 0; i < 5; ++i) {
+    Answer answer = responder.Respond(call);
+    echo::EchoServiceGetResponse response;
+    if (answer.status.ok() && response.ParseFromString(answer.messages.at(0))) {
+      seen.push_back(response.item().id());
+    } else {
+      seen.push_back(std::to_string(answer.status.error_code()));
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"first", "5", "last", "last", "last"}));
 }
 
 }  // namespace

@@ -70,6 +70,15 @@ Answer ParseAnswer(const google::protobuf::MethodDescriptor& method, const json&
   return answer;
 }
 
+std::vector<Answer> ParseAnswers(const google::protobuf::MethodDescriptor& method,
+                                 const json& entry) {
+  if (!entry.is_array()) return {ParseAnswer(method, entry)};
+  if (entry.empty()) throw Error("an empty list of answers");
+  std::vector<Answer> answers;
+  for (const json& one : entry) answers.push_back(ParseAnswer(method, one));
+  return answers;
+}
+
 }  // namespace
 
 Scenario ParseScenario(std::string_view text) {
@@ -86,7 +95,7 @@ Scenario ParseScenario(std::string_view text) {
     for (const auto& [path, entry] : methods.items()) {
       const google::protobuf::MethodDescriptor* method = FindMethod(path);
       if (method == nullptr) throw Error("unknown method " + path);
-      scenario.answers.emplace(path, Step(path, [&] { return ParseAnswer(*method, entry); }));
+      scenario.answers.emplace(path, Step(path, [&] { return ParseAnswers(*method, entry); }));
     }
     return scenario;
   });

@@ -6,10 +6,13 @@
 //     "methods": {                         keyed by wire path
 //       "/pkg.Service/Get":    {"response": {...protocol-buffer JSON...}},
 //       "/pkg.Service/Delete": {"error": {"code": "NOT_FOUND", "message": "no such thing"}},
-//       "/pkg.Service/Watch":  {"stream": [{...}, {...}], "error": {...}}
+//       "/pkg.Service/Watch":  {"stream": [{...}, {...}], "error": {...}},
+//       "/pkg.Service/Status": [{"response": {...}}, {"response": {...}}]
 //     }
 //   }
 //
+// A list of answers is a sequence: the first call gets the first, and so on; calls after the
+// last get the last again.
 // A server-streaming method answers with "stream" (the messages, then the error if given, else
 // OK); any other method with either "response" or "error". "code" is a status code's constant
 // name or its number. A method without an entry answers an empty response (an empty stream).
@@ -34,7 +37,8 @@ struct Answer {
 struct Scenario {
   bool require_bearer = true;
   std::optional<std::string> bearer_token;
-  std::map<std::string, Answer, std::less<>> answers;  // by wire path
+  // By wire path: the answers of the method's calls in order, the last repeating. Never empty.
+  std::map<std::string, std::vector<Answer>, std::less<>> answers;
 };
 
 // Parses a scenario against the methods linked into this process. Throws orvo::Error naming the

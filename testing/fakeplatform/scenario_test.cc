@@ -31,7 +31,7 @@ TEST(ParseScenario, ReadsEveryKindOfAnswer) {
   EXPECT_TRUE(scenario.require_bearer);
   EXPECT_EQ(scenario.bearer_token, "t0k");
 
-  const Answer& get = scenario.answers.at(kGet);
+  const Answer& get = scenario.answers.at(kGet)[0];
   ASSERT_EQ(get.messages.size(), 1u);
   echo::EchoServiceGetResponse response;
   ASSERT_TRUE(response.ParseFromString(get.messages[0]));
@@ -39,12 +39,12 @@ TEST(ParseScenario, ReadsEveryKindOfAnswer) {
   EXPECT_EQ(response.item().created_at().seconds(), 1714557600);
   EXPECT_TRUE(get.status.ok());
 
-  const Answer& search = scenario.answers.at(kSearch);
+  const Answer& search = scenario.answers.at(kSearch)[0];
   EXPECT_TRUE(search.messages.empty());
   EXPECT_EQ(search.status.error_code(), ::grpc::NOT_FOUND);
   EXPECT_EQ(search.status.error_message(), "gone");
 
-  const Answer& watch = scenario.answers.at(kWatch);
+  const Answer& watch = scenario.answers.at(kWatch)[0];
   ASSERT_EQ(watch.messages.size(), 2u);
   echo::EchoServiceWatchResponse chunk;
   ASSERT_TRUE(chunk.ParseFromString(watch.messages[0]));
@@ -63,8 +63,8 @@ TEST(ParseScenario, DefaultsRequireABearerTokenOfAnyValue) {
 
 TEST(ParseScenario, AnUnaryEntryWithoutResponseAnswersAnEmptyMessage) {
   Scenario scenario = ParseScenario(std::string(R"({"methods": {")") + kGet + R"(": {}}})");
-  ASSERT_EQ(scenario.answers.at(kGet).messages.size(), 1u);
-  EXPECT_EQ(scenario.answers.at(kGet).messages[0], "");
+  ASSERT_EQ(scenario.answers.at(kGet)[0].messages.size(), 1u);
+  EXPECT_EQ(scenario.answers.at(kGet)[0].messages[0], "");
 }
 
 TEST(ParseScenario, RefusesMistakesWithTheirPlace) {
@@ -92,6 +92,9 @@ TEST(ParseScenario, RefusesMistakesWithTheirPlace) {
        std::string("scenario: ") + kGet + ": a unary method answers with \"response\""},
       {entry(kWatch, R"({"response": {}})"),
        std::string("scenario: ") + kWatch + ": a streaming method answers with \"stream\""},
+      {entry(kGet, "[]"), std::string("scenario: ") + kGet + ": an empty list of answers"},
+      {entry(kGet, R"([{"response": {}}, {"respons": {}}])"),
+       std::string("scenario: ") + kGet + ": answer: unknown key \"respons\""},
       {entry(kWatch, R"({"stream": {}})"),
        std::string("scenario: ") + kWatch + ": stream: not a list"},
       {entry(kGet, R"({"response": {}, "error": {"code": 5}})"),
