@@ -32,6 +32,14 @@ std::vector<std::string> FakePlatform::Methods() const {
   return methods;
 }
 
+nlohmann::json FakePlatform::Requests(const std::string& method) const {
+  nlohmann::json requests = nlohmann::json::array();
+  for (const nlohmann::json& call : Calls()) {
+    if (call["method"] == method) requests.push_back(call["request"]);
+  }
+  return requests;
+}
+
 std::vector<std::string> FakePlatform::Authorizations() const {
   std::vector<std::string> authorizations;
   for (const nlohmann::json& call : Calls()) {

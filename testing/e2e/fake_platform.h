@@ -34,6 +34,8 @@ class FakePlatform {
   std::vector<nlohmann::json> Calls() const;
   // The method of each call ("/corvana.stellarch.common.HealthService/Check"), in order.
   std::vector<std::string> Methods() const;
+  // The requests (as JSON) that reached `method`, in order, as one JSON list.
+  nlohmann::json Requests(const std::string& method) const;
   // The authorization metadata of each call ("Bearer <token>", or "" without one), in order.
   std::vector<std::string> Authorizations() const;
 

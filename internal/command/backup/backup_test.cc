@@ -57,15 +57,6 @@ const Strings kRestoreArgs = {"backup",    "restore",     "--instance-id",
 
 class BackupTest : public testing_support::OrvoTest {
  protected:
-  // The requests that reached `method`, in order, as a JSON list.
-  json Requests(const std::string& method) {
-    json found = json::array();
-    for (const json& call : platform().Calls()) {
-      if (call["method"] == method) found.push_back(call["request"]);
-    }
-    return found;
-  }
-
   // Answers each question of the restore, in order, with `keys`.
   void Answer(testing_support::OrvoPane& pane, const Strings& questions, const Strings& keys) {
     for (size_t i = 0; i < questions.size(); ++i) {
@@ -91,7 +82,7 @@ TEST_F(BackupTest, CreateStartsTheBackupOnTheInstancesOutpostAndPrintsTheHint) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.hint);
     EXPECT_EQ(platform().Methods(), (Strings{kInstanceSearch, kCreate}));
-    EXPECT_EQ(Requests(kCreate), json::array({json{{"instanceId", kInstanceId}}}));
+    EXPECT_EQ(platform().Requests(kCreate), json::array({json{{"instanceId", kInstanceId}}}));
   }
 }
 
@@ -111,7 +102,7 @@ TEST_F(BackupTest, RestoreOffATerminalCountsAsNo) {
   Result r = Orvo(kRestoreArgs, ClientCredentials(), "y\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Error: aborted by user\n");
-  EXPECT_TRUE(Requests(kRestore).empty());
+  EXPECT_TRUE(platform().Requests(kRestore).empty());
 }
 
 TEST_F(BackupTest, RestoreAsksOnceWhenTheVersionsMatch) {
@@ -121,7 +112,7 @@ TEST_F(BackupTest, RestoreAsksOnceWhenTheVersionsMatch) {
   EXPECT_EQ(pane->Wait(), 0) << pane->tmux().Capture();
   EXPECT_EQ(pane->tmux().Capture().find(kMismatch), std::string::npos);
   EXPECT_EQ(pane->Stdout(), Hint("--workflow_id wf-restore --run_id run-1"));
-  EXPECT_EQ(Requests(kRestore), json::array({json{{"id", "b-1"}}}));
+  EXPECT_EQ(platform().Requests(kRestore), json::array({json{{"id", "b-1"}}}));
 }
 
 TEST_F(BackupTest, RestoreAsksAgainWhenTheVersionsDiffer) {
@@ -138,7 +129,7 @@ TEST_F(BackupTest, RestoreAsksAgainWhenTheVersionsDiffer) {
     if (c.status != 0) {
       EXPECT_NE(pane->tmux().Capture().find("Error: aborted by user"), std::string::npos);
     }
-    EXPECT_EQ(Requests(kRestore).size(), c.restores);
+    EXPECT_EQ(platform().Requests(kRestore).size(), c.restores);
   }
 }
 
@@ -165,7 +156,7 @@ TEST_P(RestoreWaitTest, EndsOnTheFinalState) {
         << pane->tmux().Capture();
   }
   const json asked = {{"workflowId", "wf-restore"}, {"workflowRunId", "run-1"}};
-  EXPECT_EQ(Requests(kStatus), json::array({asked, asked}));
+  EXPECT_EQ(platform().Requests(kStatus), json::array({asked, asked}));
   EXPECT_EQ(platform().Methods().back(), kStatus);
 }
 
@@ -185,10 +176,10 @@ TEST_F(BackupTest, CtrlCWhileWaitingEndsAtOnceAndSendsNothingMore) {
   auto pane = StartOrvoInPane(args, ClientCredentials());
   Answer(*pane, {kProceed}, {"y"});
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (Requests(kStatus).empty() && std::chrono::steady_clock::now() < deadline) {
+  while (platform().Requests(kStatus).empty() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ASSERT_EQ(Requests(kStatus).size(), 1u);
+  ASSERT_EQ(platform().Requests(kStatus).size(), 1u);
   pane->tmux().SendKeys({"C-c"});
   EXPECT_EQ(pane->Wait(), 130) << pane->tmux().Capture();
   size_t calls = platform().Calls().size();

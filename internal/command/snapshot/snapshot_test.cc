@@ -36,16 +36,7 @@ ScenarioBuilder Platform() {
   return scenario;
 }
 
-class SnapshotTest : public testing_support::OrvoTest {
- protected:
-  json Requests(const std::string& method) {
-    json found = json::array();
-    for (const json& call : platform().Calls()) {
-      if (call["method"] == method) found.push_back(call["request"]);
-    }
-    return found;
-  }
-};
+class SnapshotTest : public testing_support::OrvoTest {};
 
 TEST_F(SnapshotTest, ChangesSendTheirRequestAndPrintTheirBox) {
   struct Case {
@@ -75,7 +66,7 @@ TEST_F(SnapshotTest, ChangesSendTheirRequestAndPrintTheirBox) {
     Result r = Orvo(args, ClientCredentials());
     EXPECT_EQ(r.status, 0) << c.args[0] << r.err;
     EXPECT_EQ(r.out, PlainBox(c.box)) << c.args[0];
-    EXPECT_EQ(Requests(c.method), json::array({c.request})) << c.args[0];
+    EXPECT_EQ(platform().Requests(c.method), json::array({c.request})) << c.args[0];
     EXPECT_EQ(platform().Methods().size(), 2u) << c.args[0] << ": one lookup, one change";
   }
 }
@@ -98,7 +89,7 @@ TEST_F(SnapshotTest, CreateAsksForWhatIsMissingAndOffATerminalCannot) {
                   ClientCredentials());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("standard input is not a terminal"), std::string::npos) << r.err;
-  EXPECT_TRUE(Requests(kCreate).empty());
+  EXPECT_TRUE(platform().Requests(kCreate).empty());
 }
 
 TEST_F(SnapshotTest, SetNameOffersTheCurrentName) {
@@ -109,7 +100,8 @@ TEST_F(SnapshotTest, SetNameOffersTheCurrentName) {
   ASSERT_TRUE(pane->tmux().WaitFor("before upgrade")) << pane->tmux().Capture();
   pane->tmux().SendKeys({"Enter"});
   EXPECT_EQ(pane->Wait(), 0) << pane->tmux().Capture();
-  EXPECT_EQ(Requests(kSetName), json::array({json{{"id", "s-1"}, {"name", "before upgrade"}}}));
+  EXPECT_EQ(platform().Requests(kSetName),
+            json::array({json{{"id", "s-1"}, {"name", "before upgrade"}}}));
 }
 
 json Snapshot(const std::string& id, int64_t size, bool ready) {
@@ -159,7 +151,7 @@ TEST_F(SnapshotTest, ListShowsTheNewestWithSizesAndStates) {
 │    │         │      │                 │         │ ver-f  │               │                │
 └────┴─────────┴──────┴─────────────────┴─────────┴────────┴───────────────┴────────────────┘
 )");
-  EXPECT_EQ(Requests(kSnapshotSearch),
+  EXPECT_EQ(platform().Requests(kSnapshotSearch),
             json::array({json::parse(R"({"searchRequest": {"size": "50", "sort": [
                 {"field": "SNAPSHOT_FIELD_CREATED_AT", "order": "SORT_ORDER_DESC"}]}})")}));
 
