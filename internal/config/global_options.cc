@@ -9,7 +9,8 @@ GlobalOptions ReadGlobalOptions(const Registry& registry) {
           .endpoint = registry.GetString("endpoint"),
           .output = registry.GetString("output"),
           .outpost = registry.GetString("outpost"),
-          .verbose = registry.GetBool("verbose")};
+          .verbose = registry.GetBool("verbose"),
+          .date_format = registry.GetString("date-format")};
 }
 
 }  // namespace orvo

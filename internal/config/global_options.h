@@ -14,6 +14,8 @@ struct GlobalOptions {
   std::string output;    // "text" unless set
   std::string outpost;   // the outpost of outpost-level commands, or empty
   bool verbose = false;
+  // A time layout for lists (output::FormatTime notation); only the environment sets it.
+  std::string date_format;
 
   // Only the exact text "json" selects JSON; any other value means text.
   bool JsonOutput() const { return output == "json"; }

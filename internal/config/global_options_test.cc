@@ -38,35 +38,34 @@ TEST_P(GlobalOptionsTest, ReadFromTheRegistry) {
   EXPECT_EQ(got.output, c.expected.output);
   EXPECT_EQ(got.outpost, c.expected.outpost);
   EXPECT_EQ(got.verbose, c.expected.verbose);
+  EXPECT_EQ(got.date_format, c.expected.date_format);
   EXPECT_EQ(got.JsonOutput(), c.expected.output == "json");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GlobalOptionsTest,
-    ::testing::Values(OptionsCase{"defaults", {}, {"staging", "", "text", "", false}},
-                      OptionsCase{"environment",
-                                  {{"ORVO_ENV", "local"},
-                                   {"ORVO_ENDPOINT", "127.0.0.1:9"},
-                                   {"ORVO_OUTPUT", "json"},
-                                   {"ORVO_OUTPOST", "eu1"},
-                                   {"ORVO_VERBOSE", "true"}},
-                                  {"local", "127.0.0.1:9", "json", "eu1", true}},
-                      // Only the exact text selects JSON.
-                      OptionsCase{"upper-case json",
-                                  {{"ORVO_OUTPUT", "JSON"}},
-                                  {"staging", "", "JSON", "", false}},
-                      OptionsCase{"capitalised json",
-                                  {{"ORVO_OUTPUT", "Json"}},
-                                  {"staging", "", "Json", "", false}},
-                      OptionsCase{"json after a blank",
-                                  {{"ORVO_OUTPUT", " json"}},
-                                  {"staging", "", " json", "", false}},
-                      OptionsCase{"another format",
-                                  {{"ORVO_OUTPUT", "yaml"}},
-                                  {"staging", "", "yaml", "", false}},
-                      OptionsCase{"verbose words",
-                                  {{"ORVO_VERBOSE", "yes"}},
-                                  {"staging", "", "text", "", false}}),
+    ::testing::Values(
+        OptionsCase{"defaults", {}, {"staging", "", "text", "", false, ""}},
+        OptionsCase{"environment",
+                    {{"ORVO_ENV", "local"},
+                     {"ORVO_ENDPOINT", "127.0.0.1:9"},
+                     {"ORVO_OUTPUT", "json"},
+                     {"ORVO_OUTPOST", "eu1"},
+                     {"ORVO_VERBOSE", "true"},
+                     {"ORVO_DATE-FORMAT", "2006-01-02"}},
+                    {"local", "127.0.0.1:9", "json", "eu1", true, "2006-01-02"}},
+        // Only the exact text selects JSON.
+        OptionsCase{
+            "upper-case json", {{"ORVO_OUTPUT", "JSON"}}, {"staging", "", "JSON", "", false, ""}},
+        OptionsCase{
+            "capitalised json", {{"ORVO_OUTPUT", "Json"}}, {"staging", "", "Json", "", false, ""}},
+        OptionsCase{"json after a blank",
+                    {{"ORVO_OUTPUT", " json"}},
+                    {"staging", "", " json", "", false, ""}},
+        OptionsCase{
+            "another format", {{"ORVO_OUTPUT", "yaml"}}, {"staging", "", "yaml", "", false, ""}},
+        OptionsCase{
+            "verbose words", {{"ORVO_VERBOSE", "yes"}}, {"staging", "", "text", "", false, ""}}),
     [](const auto& info) {
       std::string name = info.param.name;
       for (char& ch : name) {

@@ -9,13 +9,6 @@
 
 namespace orvo::ui {
 
-FlagLookup FlagsOf(const cli::Context& ctx) {
-  return [&ctx](const std::string& name) {
-    const cli::Flag& flag = ctx.GetFlag(name);
-    return TextFlag{flag.String(), flag.changed()};
-  };
-}
-
 std::string InputFlag(const FlagLookup& flags, const std::string& name, const std::string& title,
                       const std::string& default_value) {
   const TextFlag flag = flags(name);

@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/cli/command.h"
-
 namespace orvo::ui {
 
 inline constexpr std::string_view kInputCannotBeEmpty = "input cannot be empty";
@@ -40,9 +38,6 @@ struct TextFlag {
 // Reads the command's text flag `name`; throws orvo::Error (the parser's lookup error) when the
 // command has no text flag of that name.
 using FlagLookup = std::function<TextFlag(const std::string& name)>;
-
-// The lookup of the running command's own text flags.
-FlagLookup FlagsOf(const cli::Context& ctx);
 
 // The flag's value when it was given and is not empty, without asking (also off a terminal).
 // Otherwise asks with a one-line input under `title`, prefilled with `default_value` (never the

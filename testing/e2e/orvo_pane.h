@@ -1,20 +1,36 @@
-// orvo run in a real terminal: a tmux pane running the binary of this build with a clean
-// environment, the way OrvoTest::Orvo runs it, for tests that answer its prompts with keys. The
-// pane prints "exit=<status>" once orvo ended and stays open for reading.
+// orvo in a tmux pane, for the tests of its questions: standard input and standard error (where
+// the forms draw) on the pane's terminal, standard output into a file.
 #pragma once
 
-#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "testing/process/files.h"
 #include "testing/process/run.h"
 #include "testing/termdemo/tmux.h"
 
 namespace orvo::testing_support {
 
-// Starts `args` (words for the shell, quoted by the caller where needed) with `env`, HOME set to
-// `home` and TERM to a colour terminal, in a pane of 100 by 30.
-std::unique_ptr<orvo::testing::Tmux> StartOrvoPane(const std::string& args, const Env& env,
-                                                   const std::filesystem::path& home);
+// `text` cut at its blanks, for tests whose arguments hold none inside a word.
+std::vector<std::string> Words(const std::string& text);
+
+class OrvoPane {
+ public:
+  // Runs the orvo binary with `args` and exactly the environment `env` (with PATH and TMPDIR
+  // of the test, and the pane's TERM), ended after 120 s should it hang.
+  OrvoPane(const std::vector<std::string>& args, const Env& env);
+
+  testing::Tmux& tmux() { return *tmux_; }
+  // Waits for the end (a generous while) and gives the exit status; nothing when it did not end.
+  std::optional<int> Wait();
+  // What orvo wrote to its standard output so far.
+  std::string Stdout() const;
+
+ private:
+  ScratchDir dir_;  // first, so that it goes after the pane
+  std::unique_ptr<testing::Tmux> tmux_;
+};
 
 }  // namespace orvo::testing_support

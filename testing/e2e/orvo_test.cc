@@ -81,4 +81,9 @@ std::unique_ptr<BackgroundProcess> OrvoTest::StartOrvo(const std::vector<std::st
   return std::make_unique<BackgroundProcess>(Bounded(args), Options(env));
 }
 
+std::unique_ptr<OrvoPane> OrvoTest::StartOrvoInPane(const std::vector<std::string>& args,
+                                                    const Env& env) {
+  return std::make_unique<OrvoPane>(args, Options(env).env);
+}
+
 }  // namespace orvo::testing_support

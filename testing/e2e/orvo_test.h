@@ -42,6 +42,7 @@
 
 #include "internal/auth/state_file.h"
 #include "testing/e2e/fake_platform.h"
+#include "testing/e2e/orvo_pane.h"
 #include "testing/oauth/signin_peer.h"
 #include "testing/process/background.h"
 #include "testing/process/files.h"
@@ -92,6 +93,9 @@ class OrvoTest : public ::testing::Test {
   // Starts orvo as Orvo does and lets it run, for a test that acts while it waits.
   std::unique_ptr<BackgroundProcess> StartOrvo(const std::vector<std::string>& args,
                                                const Env& env = {});
+  // Starts orvo as Orvo does, in a terminal of its own (orvo_pane.h), for its questions.
+  std::unique_ptr<OrvoPane> StartOrvoInPane(const std::vector<std::string>& args,
+                                            const Env& env = {});
 
  private:
   Env WithPlatform(Env env);

@@ -1,9 +1,13 @@
 #include "internal/command/instancedata/instancedata.h"
 
+#include "internal/command/instancedata/commands.h"
+
 namespace orvo::command::instancedatacmd {
 
 std::unique_ptr<cli::Command> NewCommand() {
   auto command = std::make_unique<cli::Command>("instance-data", "Instance data related commands");
+  command->SetLong("Query and inspect instance data records stored on outposts.");
+  command->AddCommand(NewListCommand());
   return command;
 }
 

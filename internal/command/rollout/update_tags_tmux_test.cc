@@ -30,8 +30,10 @@ class TagsPane : public testing_support::OrvoTest {
 
   // orvo with `args` in a pane, waiting at the tag form.
   void Start(const std::string& args) {
-    tmux_ = testing_support::StartOrvoPane("rollout update-tags --rollout-id " + kId + " " + args,
-                                           ClientCredentials(), home().path());
+    pane_ = StartOrvoInPane(
+        testing_support::Words("rollout update-tags --rollout-id " + kId + " " + args),
+        ClientCredentials());
+    tmux_ = &pane_->tmux();
     ASSERT_TRUE(tmux_->WaitFor("Select tags for this rollout")) << tmux_->Capture();
   }
   // The tags sent once the command ended successfully.
@@ -43,7 +45,8 @@ class TagsPane : public testing_support::OrvoTest {
     return updates[0].value("tags", json::array());
   }
 
-  std::unique_ptr<Tmux> tmux_;
+  std::unique_ptr<testing_support::OrvoPane> pane_;
+  Tmux* tmux_ = nullptr;
 };
 
 TEST_F(TagsPane, TheRolloutsTagsStartTicked) {

@@ -39,7 +39,8 @@ class ScalePane : public testing_support::OrvoTest {
 
   // orvo with `args` in a pane, signed in and pointed at the platform; the pane stays after it.
   void Start(const std::string& args) {
-    tmux_ = testing_support::StartOrvoPane(args, ClientCredentials(), home().path());
+    pane_ = StartOrvoInPane(testing_support::Words(args), ClientCredentials());
+    tmux_ = &pane_->tmux();
   }
   // Chooses the second outpost, us1.
   void ChooseOutpost() {
@@ -48,10 +49,11 @@ class ScalePane : public testing_support::OrvoTest {
   }
   std::string Ended() {
     EXPECT_TRUE(tmux_->WaitFor("exit=")) << tmux_->Capture();
-    return tmux_->Capture();
+    return tmux_->Capture() + pane_->Stdout();
   }
 
-  std::unique_ptr<Tmux> tmux_;
+  std::unique_ptr<testing_support::OrvoPane> pane_;
+  Tmux* tmux_ = nullptr;
 };
 
 TEST_F(ScalePane, TheFormShowsTheCurrentCountsAndSendsOnlyTheChangedOne) {
@@ -59,7 +61,6 @@ TEST_F(ScalePane, TheFormShowsTheCurrentCountsAndSendsOnlyTheChangedOne) {
   ChooseOutpost();
   ASSERT_TRUE(tmux_->WaitFor("Scaling Version")) << tmux_->Capture();
   std::string form = tmux_->Capture();
-  EXPECT_THAT(form, ::testing::HasSubstr("Scaling version v-1 on outpost us1"));
   EXPECT_THAT(form, ::testing::HasSubstr("Web"));
   EXPECT_THAT(form, ::testing::HasSubstr("Desired count"));
   EXPECT_THAT(form, ::testing::HasSubstr("> 2"));  // the placeholder, no answer
@@ -67,6 +68,8 @@ TEST_F(ScalePane, TheFormShowsTheCurrentCountsAndSendsOnlyTheChangedOne) {
   tmux_->SendText("5");
   tmux_->SendKeys({"Enter"});
   std::string screen = Ended();
+  // Standard output goes to a file, written out when orvo ends.
+  EXPECT_THAT(screen, ::testing::HasSubstr("Scaling version v-1 on outpost us1"));
   EXPECT_THAT(screen, ::testing::HasSubstr("Version scaled successfully"));
   EXPECT_THAT(screen, ::testing::HasSubstr("exit=0"));
   EXPECT_EQ(platform().Requests(kScale),

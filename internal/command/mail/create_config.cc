@@ -1,0 +1,38 @@
+#include <grpcpp/client_context.h>
+
+#include "internal/command/mail/commands.h"
+#include "internal/command/mail/mail_config.h"
+#include "internal/output/output.h"
+#include "internal/rpc/call.h"
+#include "internal/ui/command_flags.h"
+#include "internal/ui/prompts.h"
+
+namespace orvo::command::mailcmd {
+namespace {
+
+// Any domain is taken, also one not connected to the instance: the outpost decides.
+void CreateConfig(cli::Context& ctx) {
+  auto instance = picker::InstanceFlag(ctx, "instance-id");
+  ov::MailServiceCreateMailConfigRequest request;
+  request.set_instance_id(instance->instance_id());
+  request.set_domain(ui::InputFlag(ui::CommandFlags(ctx), "domain", "Domain", ""));
+  auto stub = MailServiceOf(ctx, *instance);
+  ::grpc::ClientContext context;
+  auto answer = rpc::Call(*stub, &ov::MailService::Stub::CreateMailConfig, context, request);
+  output::SuccessBox(ctx.out, "mail config " + request.domain() + " has been created for instace " +
+                                  instance->instance_id());
+  ctx.out << "The following DNS records need to be created\n";
+  WriteDnsRecords(ctx.out, answer.spf_record(), answer.dmarc_record(), answer.dkim_records());
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> NewCreateConfigCommand() {
+  auto command = std::make_unique<cli::Command>("create-config", "Create mail config");
+  command->SetArgs(cli::ArbitraryArgs()).SetRun(CreateConfig);
+  command->Flags().String("instance-id", "", "", "Instance ID");
+  command->Flags().String("domain", "", "", "Domain");
+  return command;
+}
+
+}  // namespace orvo::command::mailcmd

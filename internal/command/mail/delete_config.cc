@@ -1,0 +1,40 @@
+#include <grpcpp/client_context.h>
+
+#include "internal/command/mail/commands.h"
+#include "internal/command/mail/mail_config.h"
+#include "internal/output/output.h"
+#include "internal/rpc/call.h"
+#include "internal/ui/prompts.h"
+
+namespace orvo::command::mailcmd {
+namespace {
+
+// Declining keeps the configuration and is no failure.
+void DeleteConfig(cli::Context& ctx) {
+  auto instance = picker::InstanceFlag(ctx, "instance-id");
+  std::optional<std::string> domain = ChooseDomain(ctx, *instance);
+  if (!domain) return;
+  if (!ui::Confirm("This will delete the mail config for the selected domain. Continue?", false)) {
+    return;
+  }
+  auto stub = MailServiceOf(ctx, *instance);
+  ov::MailServiceDeleteMailConfigRequest request;
+  request.set_instance_id(instance->instance_id());
+  request.set_domain(*domain);
+  ::grpc::ClientContext context;
+  rpc::Call(*stub, &ov::MailService::Stub::DeleteMailConfig, context, request);
+  output::SuccessBox(ctx.out, "mail config " + *domain + " has been removed for instace " +
+                                  instance->instance_id());
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> NewDeleteConfigCommand() {
+  auto command = std::make_unique<cli::Command>("delete-config", "Delete mail config");
+  command->SetArgs(cli::ArbitraryArgs()).SetRun(DeleteConfig);
+  command->Flags().String("instance-id", "", "", "Instance ID");
+  command->Flags().String("domain", "", "", "Domain");
+  return command;
+}
+
+}  // namespace orvo::command::mailcmd

@@ -1,0 +1,33 @@
+#include <grpcpp/client_context.h>
+
+#include "internal/command/mail/commands.h"
+#include "internal/command/mail/mail_config.h"
+#include "internal/rpc/call.h"
+
+namespace orvo::command::mailcmd {
+namespace {
+
+void GetConfig(cli::Context& ctx) {
+  auto instance = picker::InstanceFlag(ctx, "instance-id");
+  std::optional<std::string> domain = ChooseDomain(ctx, *instance);
+  if (!domain) return;
+  auto stub = MailServiceOf(ctx, *instance);
+  ov::MailServiceGetMailConfigRequest request;
+  request.set_instance_id(instance->instance_id());
+  request.set_domain(*domain);
+  ::grpc::ClientContext context;
+  auto answer = rpc::Call(*stub, &ov::MailService::Stub::GetMailConfig, context, request);
+  WriteDnsRecords(ctx.out, answer.spf_record(), answer.dmarc_record(), answer.dkim_records());
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> NewGetConfigCommand() {
+  auto command = std::make_unique<cli::Command>("get-config", "Get mail config");
+  command->SetArgs(cli::ArbitraryArgs()).SetRun(GetConfig);
+  command->Flags().String("instance-id", "", "", "Instance ID");
+  command->Flags().String("domain", "", "", "Domain");
+  return command;
+}
+
+}  // namespace orvo::command::mailcmd

@@ -1,0 +1,45 @@
+#include "internal/command/mail/mail_config.h"
+
+#include "internal/config/config.h"
+#include "internal/output/output.h"
+#include "internal/ui/command_flags.h"
+#include "internal/ui/prompts.h"
+#include "internal/utils/shop_domain.h"
+
+namespace orvo::command::mailcmd {
+
+std::vector<std::string> SelectableDomains(const Instance& instance) {
+  std::vector<std::string> domains;
+  for (const auto& entry : instance.custom_domains()) {
+    if (!utils::IsPlatformShopDomain(entry.domain())) domains.push_back(entry.domain());
+  }
+  return domains;
+}
+
+std::optional<std::string> ChooseDomain(cli::Context& ctx, const Instance& instance) {
+  std::vector<std::string> domains = SelectableDomains(instance);
+  if (domains.empty()) {
+    output::InfoBox(ctx.out, "No custom domains connected to this instance.");
+    return std::nullopt;
+  }
+  return ui::SelectOneFlag(ui::CommandFlags(ctx), "domain", domains, "Select a domain");
+}
+
+std::unique_ptr<ov::MailService::Stub> MailServiceOf(cli::Context& ctx, const Instance& instance) {
+  return ov::MailService::NewStub(ConfigFrom(ctx.values)->Outpost(instance.outpost_id()));
+}
+
+void WriteDnsRecords(std::ostream& out, const ov::DNSRecord& spf, const ov::DNSRecord& dmarc,
+                     const google::protobuf::RepeatedPtrField<ov::DNSRecord>& dkim) {
+  output::ListTable table({"Description", "Record name", "Type", "TTL", "Value"});
+  auto add = [&table](std::string description, const ov::DNSRecord& record) {
+    table.AddRow(
+        {std::move(description), record.name(), record.type(), record.ttl(), record.value()});
+  };
+  add("SPF record", spf);
+  add("DMARC record", dmarc);
+  for (int i = 0; i < dkim.size(); ++i) add("DKIM record #" + std::to_string(i + 1), dkim[i]);
+  table.Write(out);
+}
+
+}  // namespace orvo::command::mailcmd

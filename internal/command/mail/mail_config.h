@@ -1,0 +1,34 @@
+// What the mail configuration commands share: the instance's outpost, the choice of one of its
+// own domains and the table of the DNS records a domain needs.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "internal/cli/command.h"
+#include "internal/picker/resources.h"
+#include "sdk/api/outpost/v202307/mail.grpc.pb.h"
+
+namespace orvo::command::mailcmd {
+
+namespace ov = ::corvana::stellarch::v202307;
+using Instance = picker::search::instance::Instance;
+
+// The instance's custom domains in record order, without the platform's own shop domains.
+std::vector<std::string> SelectableDomains(const Instance& instance);
+
+// One of the selectable domains, chosen with the flag `domain` or a list. With none, prints the
+// notice "No custom domains connected to this instance." and gives nothing.
+std::optional<std::string> ChooseDomain(cli::Context& ctx, const Instance& instance);
+
+// A client of the MailService of the instance's outpost.
+std::unique_ptr<ov::MailService::Stub> MailServiceOf(cli::Context& ctx, const Instance& instance);
+
+// The SPF and DMARC rows (also when absent, then empty), then one row per DKIM record.
+void WriteDnsRecords(std::ostream& out, const ov::DNSRecord& spf, const ov::DNSRecord& dmarc,
+                     const google::protobuf::RepeatedPtrField<ov::DNSRecord>& dkim);
+
+}  // namespace orvo::command::mailcmd

@@ -1,0 +1,37 @@
+#include <grpcpp/client_context.h>
+
+#include "internal/command/snapshot/commands.h"
+#include "internal/config/config.h"
+#include "internal/output/output.h"
+#include "internal/picker/resources.h"
+#include "internal/rpc/call.h"
+#include "sdk/api/outpost/v202307/snapshot.grpc.pb.h"
+
+namespace orvo::command::snapshotcmd {
+namespace {
+
+namespace ov = ::corvana::stellarch::v202307;
+
+// No question of its own: naming the snapshot or picking it is the user's decision.
+void Delete(cli::Context& ctx) {
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto snapshot = picker::SnapshotFlag(ctx, "snapshot-id");
+  ov::SnapshotServiceDeleteRequest request;
+  request.set_id(snapshot->id());
+
+  auto stub = ov::SnapshotService::NewStub(config->Outpost(snapshot->outpost_id()));
+  ::grpc::ClientContext context;
+  rpc::Call(*stub, &ov::SnapshotService::Stub::Delete, context, request);
+  output::SuccessBox(ctx.out, "Snapshot deleted successfully");
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> NewDeleteCommand() {
+  auto command = std::make_unique<cli::Command>("delete", "Delete an snapshot");
+  command->SetArgs(cli::ArbitraryArgs()).SetRun(Delete);
+  command->Flags().String("snapshot-id", "", "", "ID of the snapshot to delete");
+  return command;
+}
+
+}  // namespace orvo::command::snapshotcmd

@@ -1,0 +1,48 @@
+// Fake platform scenarios (testing/fakeplatform/scenario.h) built in a test's code.
+//
+//   std::string scenario = ScenarioBuilder()
+//       .Answer(ControlplaneMethod("InstanceService/Search"), {{"instances", {instance}}})
+//       .Sequence(OutpostMethod("BackupService/Restore"), {first, second})
+//       .Fail(OutpostMethod("SnapshotService/Delete"), "NOT_FOUND", "no such snapshot")
+//       .Json();
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace orvo::testing_support {
+
+// Wire paths of the control plane's and the outposts' methods: "Service/Method".
+inline std::string ControlplaneMethod(const std::string& method) {
+  return "/corvana.stellarch.controlplane.v202310." + method;
+}
+inline std::string OutpostMethod(const std::string& method) {
+  return "/corvana.stellarch.v202307." + method;
+}
+
+class ScenarioBuilder {
+ public:
+  ScenarioBuilder& Answer(const std::string& path, nlohmann::json response) {
+    methods_[path] = {{"response", std::move(response)}};
+    return *this;
+  }
+  ScenarioBuilder& Fail(const std::string& path, const std::string& code,
+                        const std::string& message) {
+    methods_[path] = {{"error", {{"code", code}, {"message", message}}}};
+    return *this;
+  }
+  // The responses of the method's calls in turn, the last repeating.
+  ScenarioBuilder& Sequence(const std::string& path, const std::vector<nlohmann::json>& responses) {
+    nlohmann::json answers = nlohmann::json::array();
+    for (const nlohmann::json& response : responses) answers.push_back({{"response", response}});
+    methods_[path] = std::move(answers);
+    return *this;
+  }
+  std::string Json() const { return nlohmann::json{{"methods", methods_}}.dump(); }
+
+ private:
+  nlohmann::json methods_ = nlohmann::json::object();
+};
+
+}  // namespace orvo::testing_support
