@@ -31,6 +31,7 @@
 #pragma once
 
 #include "internal/output/colored_line.h"
+#include "internal/output/json_line.h"
 #include "internal/output/notices.h"
 #include "internal/output/proto_json.h"
 #include "internal/output/table.h"
