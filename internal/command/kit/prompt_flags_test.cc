@@ -41,7 +41,7 @@ TEST(PromptFlags, ReadsGivenAndDefaultValuesOfOwnAndInheritedFlags) {
     EXPECT_FALSE(flags("name").given);
     EXPECT_FALSE(flags("env").given);
   });
-  RunWith({"child", "--name="}, [](const ui::FlagLookup& flags) {
+  RunWith({"child", "--name", ""}, [](const ui::FlagLookup& flags) {
     EXPECT_EQ(flags("name").value, "");
     EXPECT_TRUE(flags("name").given);
   });
