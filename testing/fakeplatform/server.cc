@@ -1,5 +1,6 @@
 #include "testing/fakeplatform/server.h"
 
+#include <grpcpp/alarm.h>
 #include <grpcpp/generic/async_generic_service.h>
 #include <grpcpp/grpcpp.h>
 #include <grpcpp/security/server_credentials.h>
@@ -46,6 +47,7 @@ class CallReactor : public ::grpc::ServerGenericBidiReactor {
       replies_.emplace_back(&slice, 1);
     }
     status_ = answer.status;
+    pause_ = answer.pause;
     WriteNext();
   }
 
@@ -54,7 +56,15 @@ class CallReactor : public ::grpc::ServerGenericBidiReactor {
       Finish(status_);
       return;
     }
-    WriteNext();
+    if (pause_.count() == 0) {
+      WriteNext();
+      return;
+    }
+    // Streams with pauses show clients that write their output as it arrives.
+    // One alarm per pause, kept until the call is done: gRPC holds its own reference while the
+    // callback runs.
+    alarms_.push_back(std::make_unique<::grpc::Alarm>());
+    alarms_.back()->Set(std::chrono::system_clock::now() + pause_, [this](bool) { WriteNext(); });
   }
 
   void OnDone() override { delete this; }
@@ -74,6 +84,8 @@ class CallReactor : public ::grpc::ServerGenericBidiReactor {
   std::vector<::grpc::ByteBuffer> replies_;
   size_t next_ = 0;
   ::grpc::Status status_;
+  std::chrono::milliseconds pause_{0};
+  std::vector<std::unique_ptr<::grpc::Alarm>> alarms_;
 };
 
 }  // namespace
