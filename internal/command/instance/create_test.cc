@@ -16,7 +16,7 @@ const json kCreated = {{"instanceId", "inst-new"},
                        {"instanceName", "<Shop> & Co"},
                        {"domain", "shop-b.stellarch.example"}};
 
-class CreateTest : public InstanceCommandTest {
+class InstanceCreateTest : public InstanceCommandTest {
  protected:
   void StartAvailable() {
     Start({{kNameCheck, {{"response", {{"isAvailable", true}}}}},
@@ -31,7 +31,7 @@ class CreateTest : public InstanceCommandTest {
   }
 };
 
-TEST_F(CreateTest, RequestCarriesPlanRegionAndTagsAsTheTablesSay) {
+TEST_F(InstanceCreateTest, RequestCarriesPlanRegionAndTagsAsTheTablesSay) {
   struct Case {
     Strings flags;
     json request;  // beyond name, version, owner and e-mail
@@ -67,7 +67,7 @@ TEST_F(CreateTest, RequestCarriesPlanRegionAndTagsAsTheTablesSay) {
   }
 }
 
-TEST_F(CreateTest, WithoutQbdSendsTheFixedUserRecord) {
+TEST_F(InstanceCreateTest, WithoutQbdSendsTheFixedUserRecord) {
   StartAvailable();
   Result r = Run(Create({"--plan-type", "sprig", "--without-qbd"}));
   EXPECT_EQ(r.status, 0) << r.err;
@@ -83,7 +83,7 @@ TEST_F(CreateTest, WithoutQbdSendsTheFixedUserRecord) {
   EXPECT_TRUE(Requests(kWithAccount).empty());
 }
 
-TEST_F(CreateTest, JsonOutputIsOneHtmlSafeLineInKeyOrder) {
+TEST_F(InstanceCreateTest, JsonOutputIsOneHtmlSafeLineInKeyOrder) {
   StartAvailable();
   Result json_run = Run(Create({"--plan-type", "sprig", "--output", "json"}));
   EXPECT_EQ(json_run.status, 0) << json_run.err;
@@ -95,7 +95,7 @@ TEST_F(CreateTest, JsonOutputIsOneHtmlSafeLineInKeyOrder) {
             kGreen + "Instance creation of shop-b successfully started!" + kReset + "\n");
 }
 
-TEST_F(CreateTest, TakenNameStopsBeforeTheVersionSearch) {
+TEST_F(InstanceCreateTest, TakenNameStopsBeforeTheVersionSearch) {
   Start({{kNameCheck, {{"response", {{"isAvailable", false}}}}}});
   Result r = Run(Create({"--plan-type", "sprig"}));
   EXPECT_EQ(r.status, 1);
@@ -104,7 +104,7 @@ TEST_F(CreateTest, TakenNameStopsBeforeTheVersionSearch) {
   EXPECT_EQ(platform().Methods(), Strings{kNameCheck});
 }
 
-TEST_F(CreateTest, MissingAnswersOffATerminalFailWithoutARequest) {
+TEST_F(InstanceCreateTest, MissingAnswersOffATerminalFailWithoutARequest) {
   struct Case {
     Strings args;
     std::string error;
@@ -134,7 +134,7 @@ TEST_F(CreateTest, MissingAnswersOffATerminalFailWithoutARequest) {
   }
 }
 
-TEST_F(CreateTest, DebugRecordsNameTheSteps) {
+TEST_F(InstanceCreateTest, DebugRecordsNameTheSteps) {
   StartAvailable();
   Result r = Run(Create({"--plan-type", "bough", "--region", "us", "-v"}));
   EXPECT_EQ(r.status, 0) << r.err;
