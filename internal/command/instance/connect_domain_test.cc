@@ -2,7 +2,7 @@
 // instance's outpost, every answer given by flags.
 #include <gtest/gtest.h>
 
-#include "internal/command/instance/instance_test.h"
+#include "internal/command/instance/instance_fixture.h"
 
 namespace orvo::command::instancecmd {
 namespace {

@@ -1,7 +1,7 @@
 // `instance create` end to end, every answer given by flags (off a terminal).
 #include <gtest/gtest.h>
 
-#include "internal/command/instance/instance_test.h"
+#include "internal/command/instance/instance_fixture.h"
 
 namespace orvo::command::instancecmd {
 namespace {

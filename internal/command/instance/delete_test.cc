@@ -1,7 +1,7 @@
 // `instance delete` end to end: its flags on the wire and the metadata question.
 #include <gtest/gtest.h>
 
-#include "internal/command/instance/instance_test.h"
+#include "internal/command/instance/instance_fixture.h"
 
 namespace orvo::command::instancecmd {
 namespace {

@@ -2,7 +2,7 @@
 // domain, the notice; the prompt itself is tested in tmux.
 #include <gtest/gtest.h>
 
-#include "internal/command/instance/instance_test.h"
+#include "internal/command/instance/instance_fixture.h"
 
 namespace orvo::command::instancecmd {
 namespace {

@@ -1,7 +1,7 @@
 // `instance info` end to end: the outpost's answer as the record table or protobuf JSON.
 #include <gtest/gtest.h>
 
-#include "internal/command/instance/instance_test.h"
+#include "internal/command/instance/instance_fixture.h"
 
 namespace orvo::command::instancecmd {
 namespace {

@@ -1,7 +1,7 @@
 // `instance migrate` end to end: a one-instance rollout, created and started.
 #include <gtest/gtest.h>
 
-#include "internal/command/instance/instance_test.h"
+#include "internal/command/instance/instance_fixture.h"
 
 namespace orvo::command::instancecmd {
 namespace {

@@ -1,7 +1,7 @@
 // `instance reset` end to end: one call to the instance's outpost, no question.
 #include <gtest/gtest.h>
 
-#include "internal/command/instance/instance_test.h"
+#include "internal/command/instance/instance_fixture.h"
 
 namespace orvo::command::instancecmd {
 namespace {

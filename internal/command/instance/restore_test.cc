@@ -1,7 +1,7 @@
 // `instance restore` end to end, with and without a version to migrate to.
 #include <gtest/gtest.h>
 
-#include "internal/command/instance/instance_test.h"
+#include "internal/command/instance/instance_fixture.h"
 
 namespace orvo::command::instancecmd {
 namespace {

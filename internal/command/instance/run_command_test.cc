@@ -2,7 +2,7 @@
 // as the outpost streams it.
 #include <gtest/gtest.h>
 
-#include "internal/command/instance/instance_test.h"
+#include "internal/command/instance/instance_fixture.h"
 #include "internal/encoding/base64.h"
 
 namespace orvo::command::instancecmd {
