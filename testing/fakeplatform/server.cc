@@ -6,6 +6,7 @@
 #include <grpcpp/security/server_credentials.h>
 
 #include <chrono>
+#include <mutex>
 
 #include "internal/error.h"
 #include "testing/fakeplatform/call_log.h"
@@ -60,11 +61,28 @@ class CallReactor : public ::grpc::ServerGenericBidiReactor {
       WriteNext();
       return;
     }
-    // Streams with pauses show clients that write their output as it arrives.
-    // One alarm per pause, kept until the call is done: gRPC holds its own reference while the
-    // callback runs.
+    // Streams with pauses show clients that write their output as it arrives. One alarm per
+    // pause, kept until the call is done: gRPC holds its own reference while the callback runs.
+    std::lock_guard lock(mutex_);
+    if (cancelled_) {
+      Finish(::grpc::Status::CANCELLED);
+      return;
+    }
     alarms_.push_back(std::make_unique<::grpc::Alarm>());
-    alarms_.back()->Set(std::chrono::system_clock::now() + pause_, [this](bool) { WriteNext(); });
+    alarms_.back()->Set(std::chrono::system_clock::now() + pause_, [this](bool fired) {
+      if (fired) {
+        WriteNext();
+      } else {
+        Finish(::grpc::Status::CANCELLED);
+      }
+    });
+  }
+
+  // A client that leaves, or the server shutting down, ends a pause at once.
+  void OnCancel() override {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    if (!alarms_.empty()) alarms_.back()->Cancel();
   }
 
   void OnDone() override { delete this; }
@@ -85,6 +103,8 @@ class CallReactor : public ::grpc::ServerGenericBidiReactor {
   size_t next_ = 0;
   ::grpc::Status status_;
   std::chrono::milliseconds pause_{0};
+  std::mutex mutex_;  // guards the alarms against OnCancel
+  bool cancelled_ = false;
   std::vector<std::unique_ptr<::grpc::Alarm>> alarms_;
 };
 
