@@ -45,6 +45,11 @@ orvo_setting(ORVO_USER_POOL_HOST user-pool-host
 # Self-update.
 orvo_setting(ORVO_RELEASE_BUCKET release-bucket "orvo-releases-example" "Release bucket")
 
+# The platform's own shop domains (production, staging), left out where custom domains are offered.
+orvo_setting(ORVO_SHOP_DOMAIN_SUFFIXES shop-domain-suffixes
+             ".stellarch.example,.staging.stellarch.example"
+             "Comma-separated suffixes of the platform's own shop domains")
+
 # The platform operator's root certificate authority, PEM.
 # A cache variable cannot hold line breaks, so the setting names the file.
 set(ORVO_ROOT_CA_FILE ${CMAKE_CURRENT_LIST_DIR}/builtin-root-ca.pem CACHE FILEPATH

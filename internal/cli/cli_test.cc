@@ -74,6 +74,28 @@ TEST(Cli, FlagsAnywhereOnTheLine) {
   EXPECT_FALSE(t.force);
 }
 
+TEST(Cli, WordsAfterALoneDoubleHyphenAreArgumentsAsTheyStand) {
+  struct Case {
+    std::vector<std::string> argv;
+    std::string arg;
+  };
+  const Case cases[] = {
+      {{"group", "leaf", "--count", "2", "--", "-v"}, "-v"},
+      {{"group", "leaf", "--", "--bogus=1"}, "--bogus=1"},
+      {{"group", "leaf", "--force", "--", "--"}, "--"},
+  };
+  for (const Case& c : cases) {
+    Tree t;
+    t.Run(c.argv);
+    ASSERT_TRUE(t.ran) << c.arg;
+    EXPECT_EQ(t.args, std::vector<std::string>{c.arg});
+    EXPECT_FALSE(t.verbose) << c.arg;
+  }
+  Tree t;
+  EXPECT_THROW(t.Run({"group", "leaf", "x", "--", "y"}), Error) << "the rule counts them";
+  EXPECT_FALSE(t.ran);
+}
+
 TEST(Cli, DefaultsWhenNotGiven) {
   Tree t;
   t.Run({"group", "leaf", "x"});

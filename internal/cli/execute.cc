@@ -2,6 +2,7 @@
 // result back onto the command tree and applies the tree's own rules (help for group commands,
 // positional-argument rules, required flags, unknown flags and commands).
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <list>
 #include <ostream>
 
@@ -153,7 +154,11 @@ void Command::Execute(const std::vector<std::string>& argv, std::ostream& out, s
   parser.Build(*this, app);
   parser.AddRootFlags(app);
 
-  std::vector<std::string> reversed(argv.rbegin(), argv.rend());
+  // Words after a lone "--" are positional arguments as they stand, flags or not.
+  const auto end_of_flags = std::find(argv.begin(), argv.end(), "--");
+  const std::vector<std::string> after_flags(
+      end_of_flags == argv.end() ? argv.end() : std::next(end_of_flags), argv.end());
+  std::vector<std::string> reversed(std::make_reverse_iterator(end_of_flags), argv.rend());
   try {
     app.parse(reversed);
   } catch (const CLI::ParseError& error) {
@@ -176,6 +181,7 @@ void Command::Execute(const std::vector<std::string>& argv, std::ostream& out, s
     return;
   }
   CheckUnknownFlags(args);
+  context.args.insert(context.args.end(), after_flags.begin(), after_flags.end());
   if (parser.version() && chosen == this) {
     out << version_;
     return;
@@ -187,7 +193,7 @@ void Command::Execute(const std::vector<std::string>& argv, std::ostream& out, s
     out << HelpText(*chosen);
     return;
   }
-  chosen->arg_rule().Check(*chosen, args);
+  chosen->arg_rule().Check(*chosen, context.args);
   CheckRequiredFlags(*chosen);
   for (Command* c = chosen; c != nullptr; c = c->parent()) {
     if (c->pre_run_) {

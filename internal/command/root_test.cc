@@ -64,7 +64,7 @@ TEST(Root, FailuresPrintOneErrorLine) {
 TEST(Root, GroupWithUnknownWordShowsItsHelp) {
   Result r = RunOrvo({"instance", "nosuch"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(r.out.rfind("Manage Corvana Cloud instances\n", 0) == 0) << r.out;
+  EXPECT_TRUE(r.out.rfind("Manage Corvana Cloud instances: create, inspect,", 0) == 0) << r.out;
   EXPECT_EQ(r.err, "");
 }
 

@@ -4,6 +4,7 @@
 //   - JSON or text: the global options' JsonOutput() (Config::Options()) chooses.
 //   - WriteProtoJson: an API answer as protocol-buffer JSON, kMultiline or kCompact, zero fields
 //     left out, one line end after it.
+//   - WriteJsonLine: a record the tool builds itself as one compact, HTML-safe JSON line.
 //   - ListTable (header row in upper case, one row per record) and RecordTable (label and value,
 //     no header): the light frame, number columns right-aligned, multi-line cells, a line end
 //     after the bottom edge.
@@ -31,6 +32,7 @@
 #pragma once
 
 #include "internal/output/colored_line.h"
+#include "internal/output/json_line.h"
 #include "internal/output/notices.h"
 #include "internal/output/proto_json.h"
 #include "internal/output/table.h"

@@ -45,7 +45,7 @@ void CheckKeys(const json& object, std::initializer_list<std::string_view> known
 }
 
 Answer ParseAnswer(const google::protobuf::MethodDescriptor& method, const json& entry) {
-  CheckKeys(entry, {"response", "stream", "error", "hang"}, "answer");
+  CheckKeys(entry, {"response", "stream", "error", "hang", "pause_ms"}, "answer");
   Answer answer;
   if (entry.value("hang", false)) {
     if (entry.size() > 1) throw Error("a hanging answer has nothing else");
@@ -62,8 +62,15 @@ Answer ParseAnswer(const google::protobuf::MethodDescriptor& method, const json&
       for (const json& message : stream)
         answer.messages.push_back(EncodeFromJson(type, message.dump()));
     }
+    if (entry.contains("pause_ms")) {
+      const json& pause = entry.at("pause_ms");
+      if (!pause.is_number_unsigned()) throw Error("pause_ms: not a count of milliseconds");
+      answer.pause = std::chrono::milliseconds(pause.get<int64_t>());
+    }
   } else {
-    if (entry.contains("stream")) throw Error("a unary method answers with \"response\"");
+    if (entry.contains("stream") || entry.contains("pause_ms")) {
+      throw Error("a unary method answers with \"response\"");
+    }
     if (entry.contains("response") && entry.contains("error")) {
       throw Error("give either \"response\" or \"error\"");
     }

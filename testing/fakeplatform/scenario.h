@@ -8,12 +8,14 @@
 //       "/pkg.Service/Delete": {"error": {"code": "NOT_FOUND", "message": "no such thing"}},
 //       "/pkg.Service/Watch":  {"stream": [{...}, {...}], "error": {...}},
 //       "/pkg.Service/Create": [{"error": {...}}, {"response": {}}],
-//       "/pkg.Service/Wait":   {"hang": true}
+//       "/pkg.Service/Wait":   {"hang": true},
+//       "/pkg.Service/Tail":   {"stream": [{...}, {...}], "pause_ms": 500}
 //     }
 //   }
 //
 // A server-streaming method answers with "stream" (the messages, then the error if given, else
-// OK); any other method with either "response" or "error". "code" is a status code's constant
+// OK), with "pause_ms" between consecutive messages and before the end when given; any other
+// method with either "response" or "error". "code" is a status code's constant
 // name or its number. A method without an entry answers an empty response (an empty stream).
 // An entry may also be a list of such answers, given to the method's calls in turn, the last
 // one to every further call:
@@ -22,6 +24,7 @@
 
 #include <grpcpp/support/status.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -32,9 +35,10 @@
 namespace orvo::fakeplatform {
 
 struct Answer {
-  std::vector<std::string> messages;  // encoded responses, sent in order
-  ::grpc::Status status;              // ends the call after the messages
-  bool hang = false;                  // no answer; the call waits for the client to cancel
+  std::vector<std::string> messages;   // encoded responses, sent in order
+  ::grpc::Status status;               // ends the call after the messages
+  std::chrono::milliseconds pause{0};  // after each message, before the next one or the end
+  bool hang = false;                   // no answer; the call waits for the client to cancel
 };
 
 struct Scenario {

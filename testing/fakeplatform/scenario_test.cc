@@ -51,6 +51,12 @@ TEST(ParseScenario, ReadsEveryKindOfAnswer) {
   EXPECT_EQ(chunk.output(), "hi");
   EXPECT_EQ(watch.messages[1], "");
   EXPECT_EQ(watch.status.error_code(), ::grpc::ABORTED);
+  EXPECT_EQ(watch.pause.count(), 0);
+  EXPECT_EQ(ParseScenario(std::string(R"({"methods": {")") + kWatch +
+                          R"(": {"stream": [], "pause_ms": 250}}})")
+                .answers.at(kWatch)[0]
+                .pause.count(),
+            250);
 }
 
 TEST(ParseScenario, DefaultsRequireABearerTokenOfAnyValue) {
@@ -95,6 +101,12 @@ TEST(ParseScenario, RefusesMistakesWithTheirPlace) {
       {entry(kGet, "[]"), std::string("scenario: ") + kGet + ": an empty list of answers"},
       {entry(kGet, R"([{"response": {}}, {"respons": {}}])"),
        std::string("scenario: ") + kGet + ": answer: unknown key \"respons\""},
+      {entry(kGet, R"({"pause_ms": 5})"),
+       std::string("scenario: ") + kGet + ": a unary method answers with \"response\""},
+      {entry(kWatch, R"({"stream": [], "pause_ms": -1})"),
+       std::string("scenario: ") + kWatch + ": pause_ms: not a count of milliseconds"},
+      {entry(kWatch, R"({"stream": [], "pause_ms": "5"})"),
+       std::string("scenario: ") + kWatch + ": pause_ms: not a count of milliseconds"},
       {entry(kWatch, R"({"stream": {}})"),
        std::string("scenario: ") + kWatch + ": stream: not a list"},
       {entry(kGet, R"({"response": {}, "error": {"code": 5}})"),

@@ -1,11 +1,13 @@
 #include "testing/fakeplatform/server.h"
 
+#include <grpcpp/alarm.h>
 #include <grpcpp/generic/async_generic_service.h>
 #include <grpcpp/grpcpp.h>
 #include <grpcpp/security/server_credentials.h>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 
 #include "internal/error.h"
 #include "testing/fakeplatform/call_log.h"
@@ -47,6 +49,7 @@ class CallReactor : public ::grpc::ServerGenericBidiReactor {
       replies_.emplace_back(&slice, 1);
     }
     status_ = answer.status;
+    pause_ = answer.pause;
     if (answer.hang) {
       // Ended by the client's cancel, which may have come already.
       hanging_ = true;
@@ -56,16 +59,41 @@ class CallReactor : public ::grpc::ServerGenericBidiReactor {
     WriteNext();
   }
 
-  void OnCancel() override {
-    if (hanging_) EndHang();
-  }
-
   void OnWriteDone(bool ok) override {
     if (!ok) {
       Finish(status_);
       return;
     }
-    WriteNext();
+    if (pause_.count() == 0) {
+      WriteNext();
+      return;
+    }
+    // Streams with pauses show clients that write their output as it arrives. One alarm per
+    // pause, kept until the call is done: gRPC holds its own reference while the callback runs.
+    std::lock_guard lock(mutex_);
+    if (cancelled_) {
+      Finish(::grpc::Status::CANCELLED);
+      return;
+    }
+    alarms_.push_back(std::make_unique<::grpc::Alarm>());
+    alarms_.back()->Set(std::chrono::system_clock::now() + pause_, [this](bool fired) {
+      if (fired) {
+        WriteNext();
+      } else {
+        Finish(::grpc::Status::CANCELLED);
+      }
+    });
+  }
+
+  // A client that leaves, or the server shutting down, ends a pause at once.
+  void OnCancel() override {
+    if (hanging_) {
+      EndHang();
+      return;
+    }
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    if (!alarms_.empty()) alarms_.back()->Cancel();
   }
 
   void OnDone() override { delete this; }
@@ -89,6 +117,10 @@ class CallReactor : public ::grpc::ServerGenericBidiReactor {
   std::vector<::grpc::ByteBuffer> replies_;
   size_t next_ = 0;
   ::grpc::Status status_;
+  std::chrono::milliseconds pause_{0};
+  std::mutex mutex_;  // guards the alarms against OnCancel
+  bool cancelled_ = false;
+  std::vector<std::unique_ptr<::grpc::Alarm>> alarms_;
   std::atomic<bool> hanging_ = false;
   std::atomic<bool> hang_ended_ = false;
 };

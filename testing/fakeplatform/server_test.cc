@@ -104,6 +104,32 @@ TEST(Server, StreamsTheScenarioMessagesThenItsStatus) {
   EXPECT_EQ(status.error_message(), "exit 2");
 }
 
+TEST(Server, PausesBetweenStreamedMessages) {
+  Harness fake(R"({"methods": {"/orvo.fakeplatform.testing.EchoService/Watch": {
+      "stream": [{"output": "b25l"}, {"output": "dHdv"}, {"output": "dGhyZWU="}],
+      "pause_ms": 200}}})");
+  auto stub = echo::EchoService::NewStub(fake.Channel());
+  echo::EchoServiceWatchRequest request;
+  {
+    ::grpc::ClientContext context;
+    auto reader = stub->Watch(&context, request);
+    std::string output;
+    for (echo::EchoServiceWatchResponse chunk; reader->Read(&chunk);) output += chunk.output();
+    EXPECT_EQ(output, "onetwothree");
+    EXPECT_TRUE(reader->Finish().ok());
+  }
+  // The second message is held back while the client reads the first, so a client that leaves
+  // then never gets it; the server ends that call without waiting for the rest.
+  ::grpc::ClientContext context;
+  auto reader = stub->Watch(&context, request);
+  echo::EchoServiceWatchResponse chunk;
+  ASSERT_TRUE(reader->Read(&chunk));
+  EXPECT_EQ(chunk.output(), "one");
+  context.TryCancel();
+  EXPECT_FALSE(reader->Read(&chunk));
+  EXPECT_EQ(reader->Finish().error_code(), ::grpc::CANCELLED);
+}
+
 TEST(Server, AnswersAnUnknownMethodWithUnimplemented) {
   Harness fake("{}");
   RawReply reply = RawUnaryCall(fake.Channel(), "/corvana.nowhere.Service/Call", "");

@@ -1,0 +1,40 @@
+#include "internal/command/instance/commands.h"
+#include "internal/command/kit/prompt_flags.h"
+#include "internal/config/config.h"
+#include "internal/output/output.h"
+#include "internal/picker/resources.h"
+#include "internal/rpc/call.h"
+#include "internal/ui/prompts.h"
+#include "sdk/api/outpost/v202307/instance_domain.grpc.pb.h"
+
+namespace orvo::command::instancecmd {
+namespace {
+
+namespace op = ::corvana::stellarch::v202307;
+
+void ConnectDomain(cli::Context& ctx) {
+  op::InstanceDomainServiceAssignRequest request;
+  request.set_redirect_to(ctx.GetString("redirect-to"));
+  auto instance = picker::InstanceFlag(ctx, "instance-id");
+  request.set_instance_id(instance->instance_id());
+  request.set_domain(ui::InputFlag(kit::PromptFlags(ctx), "domain", "Domain name to connect", ""));
+  auto stub =
+      op::InstanceDomainService::NewStub(ConfigFrom(ctx.values)->Outpost(instance->outpost_id()));
+  ::grpc::ClientContext call;
+  rpc::Call(*stub, &op::InstanceDomainService::Stub::Assign, call, request);
+  output::ColoredLine(ctx.out, output::kGreen, "Connection successful.");
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> NewConnectDomainCommand() {
+  auto command =
+      std::make_unique<cli::Command>("connect-domain", "Connect a domain to an instance");
+  command->Flags().String("instance-id", "", "", "Instance ID to connect the domain to");
+  command->Flags().String("domain", "", "", "Domain name");
+  command->Flags().String("redirect-to", "", "", "Redirect domain to another connected domain");
+  command->SetArgs(cli::ArbitraryArgs()).SetRun(ConnectDomain);
+  return command;
+}
+
+}  // namespace orvo::command::instancecmd

@@ -1,0 +1,19 @@
+// The bridge from a command's own flags to the flag prompts of internal/ui/prompts.h:
+//
+//   std::string name = ui::InputFlag(kit::PromptFlags(ctx), "instance-name", "Instance Name", "");
+//   std::string plan = ui::SelectOneFlag(kit::PromptFlags(ctx), "plan-type", kPlans, "Select
+//   plan");
+#pragma once
+
+#include "internal/cli/command.h"
+#include "internal/ui/prompts.h"
+
+namespace orvo::command::kit {
+
+// Reads the text flags of `ctx`'s command (its own, then persistent ones up the chain): the value
+// given, or the default with `given` false. Throws orvo::Error "flag accessed but not defined:
+// <name>" for a name the command does not have, or names a flag that holds no text. `ctx` must
+// outlive the lookup.
+ui::FlagLookup PromptFlags(const cli::Context& ctx);
+
+}  // namespace orvo::command::kit
