@@ -56,6 +56,18 @@ TEST_F(InstanceInfoTest, EmptyAnswerStillHasEveryRow) {
   EXPECT_NE(r.out.find("│ Tier            │ 0 │\n"), std::string::npos) << r.out;
 }
 
+TEST_F(InstanceInfoTest, DebugRecordsNameTheInstanceAndItsOutpost) {
+  Start();
+  Result r = Run({"instance", "info", "--instance-id", kInstanceId, "-v"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string records = testing_support::PlainText(r.err);
+  for (const std::string& record :
+       {" DBG fetching instance info instance_id=" + kInstanceId + " outpost_id=eu1\n",
+        std::string(" DBG gRPC call completed method=InstanceService.Get duration=")}) {
+    EXPECT_NE(records.find(record), std::string::npos) << record << "\n" << records;
+  }
+}
+
 TEST_F(InstanceInfoTest, JsonOutputIsTheWholeAnswer) {
   Start({{kGet, {{"response", {{"instanceId", kInstanceId}, {"salt", "s"}, {"tier", "3"}}}}}});
   Result r = Run({"instance", "info", "--instance-id", kInstanceId, "--output", "json"});

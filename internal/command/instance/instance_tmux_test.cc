@@ -120,5 +120,53 @@ TEST_F(InstancePaneTest, SetTagsTicksTheInstancesKnownTags) {
             (std::vector<json>{json{{"instanceId", kInstanceId}, {"tags", {"v2"}}}}));
 }
 
+TEST_F(InstancePaneTest, SetTagsAsksBeforeRemovingEveryTag) {
+  const std::string set_tags = Cp("InstanceService/SetTags");
+  struct Case {
+    std::string answer;
+    std::string status;
+    std::string shown;
+    std::vector<json> requests;
+  };
+  const Case cases[] = {
+      {"y", "0", "Successfully set tags for instance", {json{{"instanceId", kInstanceId}}}},
+      {"n", "1", "Error: operation cancelled by user", {}},
+  };
+  for (const Case& c : cases) {
+    Start();
+    // The flag's list replaces the record's tags as the preselection.
+    Open({"instance", "set-tags", "--instance-id", kInstanceId, "--tags", "ci"});
+    Answer("Select tags to set for the instance", {"Space", "Enter"});
+    Answer("This will remove all tags from the instance", {c.answer});
+    std::string screen = Ended(c.status);
+    EXPECT_NE(screen.find(c.shown), std::string::npos) << screen;
+    EXPECT_EQ(Requests(set_tags), c.requests) << c.answer;
+  }
+}
+
+TEST_F(InstancePaneTest, DeleteAsksBeforeRemovingMetadata) {
+  const std::string remove = Cp("InstanceService/Delete");
+  struct Case {
+    Strings keys;
+    std::string shown;
+    std::vector<json> requests;
+  };
+  const Case cases[] = {
+      {{"y"},
+       "Deletion successful.",
+       {json{{"instanceId", kInstanceId}, {"removeMetadata", true}}}},
+      // The question starts at no.
+      {{"Enter"}, "Aborting deletion due to user confirmation.", {}},
+  };
+  for (const Case& c : cases) {
+    Start();
+    Open({"instance", "delete", "--instance-id", kInstanceId, "--remove-metadata"});
+    Answer("Removing metadata from DynamoDB is not recommended", c.keys);
+    std::string screen = Ended("0");
+    EXPECT_NE(screen.find(c.shown), std::string::npos) << screen;
+    EXPECT_EQ(Requests(remove), c.requests) << c.shown;
+  }
+}
+
 }  // namespace
 }  // namespace orvo::command::instancecmd
