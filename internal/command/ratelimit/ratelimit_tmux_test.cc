@@ -256,5 +256,31 @@ TEST_F(RateLimitTerminalTest, ImportAsksOnceThenSkipsOrReplacesExistingRules) {
   }
 }
 
+// Without an id, `show` and `delete` offer the control plane's rules to choose from.
+TEST_F(RateLimitTerminalTest, RulesAreChosenWhenNoIdIsGiven) {
+  const json rules = {{"response",
+                       {{"rules",
+                         {{{"id", "mail"}, {"method", "POST"}, {"path", "/send"}},
+                          {{"id", "login"}, {"method", "GET"}, {"path", "/login"}}}}}}};
+  Session shown =
+      Run({"show"},
+          {{kService + "ListRules", rules},
+           {kService + "GetRule", {{"response", {{"rule", {{"id", "login"}}}}}}}},
+          {{{"Which rule should be shown?", "> mail - POST /send", "login - GET /login"},
+            {"Down", "Enter"}}});
+  EXPECT_EQ(shown.status, 0) << shown.screen;
+  EXPECT_THAT(shown.out, ::testing::HasSubstr("│ ID          │ login"));
+  EXPECT_EQ(Calls(), (std::vector<std::pair<std::string, json>>{{"ListRules", json::object()},
+                                                                {"GetRule", {{"id", "login"}}}}));
+
+  // A failing listing offers nothing; leaving the choice ends the command.
+  Session left = Run({"delete"}, {{kService + "ListRules", Fails("UNAVAILABLE", "down")}},
+                     {{{"Which rule should be deleted?"}, {"C-c"}}});
+  EXPECT_EQ(left.status, 1) << left.screen;
+  EXPECT_THAT(left.screen, ::testing::HasSubstr("Error: failed to select rule: user aborted"));
+  EXPECT_EQ(left.out, "");
+  EXPECT_EQ(Calls(), (std::vector<std::pair<std::string, json>>{{"ListRules", json::object()}}));
+}
+
 }  // namespace
 }  // namespace orvo::command::ratelimitcmd

@@ -50,38 +50,37 @@ struct Run {
   Config& config;
   std::shared_ptr<::grpc::Channel> controlplane;
   std::vector<std::string> outposts;
-  TaskGroup& group;
   Lines& lines;
 };
 
-void CallInGroup(const Run& run, const Domain& domain,
+void CallInGroup(TaskGroup& group, const Domain& domain,
                  const std::shared_ptr<::grpc::Channel>& channel) {
   ::grpc::ClientContext context;
-  TaskGroup::Attached attached = run.group.Attach(context);
+  TaskGroup::Attached attached = group.Attach(context);
   domain.reindex(channel, context);
 }
 
 // One outpost after the other; the first failure ends the domain's task.
-void ReindexOutposts(const Run& run, const Domain& domain) {
+void ReindexOutposts(const Run& run, TaskGroup& group, const Domain& domain) {
   const std::string name(domain.name);
   const std::string label(domain.label);
   for (const std::string& id : run.outposts) {
     run.lines.Print(label + " " + id);
     auto channel = Step(name + " outpost " + id, [&] { return run.config.Outpost(id); });
-    Step(name + " reindex " + id, [&] { CallInGroup(run, domain, channel); });
+    Step(name + " reindex " + id, [&] { CallInGroup(group, domain, channel); });
     run.lines.Print(label + " " + id + " done");
   }
 }
 
-void ReindexDomain(const Run& run, const std::string& name) {
+void ReindexDomain(const Run& run, TaskGroup& group, const std::string& name) {
   run.lines.Print("Indexing: " + name);
   const Domain* domain = FindDomain(name);
   if (domain == nullptr) throw Error("unknown domain: " + name);
   if (domain->per_outpost) {
-    ReindexOutposts(run, *domain);
+    ReindexOutposts(run, group, *domain);
     return;
   }
-  CallInGroup(run, *domain, run.controlplane);
+  CallInGroup(group, *domain, run.controlplane);
   run.lines.Print(name + " done");
 }
 
@@ -91,11 +90,12 @@ void Reindex(cli::Context& ctx) {
   // Listed whatever the domains: every run starts from the platform's outposts.
   std::vector<std::string> outposts = ListOutposts(controlplane);
 
-  TaskGroup group;
   Lines lines(ctx.out);
-  Run run{*config, controlplane, std::move(outposts), group, lines};
+  const Run run{*config, controlplane, std::move(outposts), lines};
+  // Last, so that it joins its tasks before what they use goes.
+  TaskGroup group;
   for (const std::string& name : ctx.GetStringList("domain")) {
-    group.Go([&run, name] { ReindexDomain(run, name); });
+    group.Go([&run, &group, name] { ReindexDomain(run, group, name); });
   }
   group.Wait();
 }
