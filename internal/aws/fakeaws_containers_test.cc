@@ -21,6 +21,9 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
 
+// The service takes version ids of at least 32 characters.
+const std::string kVersionId = "01234567-89ab-cdef-0123-456789abcdef";
+
 const json kDefinition = {
     {"family", "api"},
     {"containerDefinitions", {{{"name", "api"}, {"image", "repo/api:1.0.0"}}}},
@@ -37,7 +40,7 @@ const json kData = {
        {{{{"status", "PRIMARY"}, {"desiredCount", 2}, {"runningCount", 1}}},
         {{{"status", "PRIMARY"}, {"desiredCount", 2}, {"runningCount", 2}}}}}}},
     {"secrets",
-     {{"db", "current-value"}, {"pinned", {{"AWSPREVIOUS", "old-value"}, {"v-1", "by-id"}}}}},
+     {{"db", "current-value"}, {"pinned", {{"AWSPREVIOUS", "old-value"}, {kVersionId, "by-id"}}}}},
 };
 
 class FakeAwsContainersTest : public ::testing::Test {
@@ -114,11 +117,11 @@ TEST_F(FakeAwsContainersTest, SecretValuesByStageAndVersion) {
   SecretsManager secrets(StaticConfig());
   EXPECT_EQ(secrets.GetSecretValue({"db", "", ""}), "current-value");
   EXPECT_EQ(secrets.GetSecretValue({"pinned", "AWSPREVIOUS", ""}), "old-value");
-  EXPECT_EQ(secrets.GetSecretValue({"pinned", "", "v-1"}), "by-id");
+  EXPECT_EQ(secrets.GetSecretValue({"pinned", "", kVersionId}), "by-id");
   auto requests = fake_.Requests("GetSecretValue");
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[1]["params"], json({{"SecretId", "pinned"}, {"VersionStage", "AWSPREVIOUS"}}));
-  EXPECT_EQ(requests[2]["params"], json({{"SecretId", "pinned"}, {"VersionId", "v-1"}}));
+  EXPECT_EQ(requests[2]["params"], json({{"SecretId", "pinned"}, {"VersionId", kVersionId}}));
   EXPECT_THAT(
       [&] {
         secrets.GetSecretValue({"pinned", "", ""});

@@ -166,7 +166,8 @@ bool Pause(std::chrono::milliseconds pause, std::stop_token stop) {
   std::mutex mutex;
   std::condition_variable_any woken;
   std::unique_lock lock(mutex);
-  return !woken.wait_for(lock, stop, pause, [] { return false; });
+  woken.wait_for(lock, stop, pause, [] { return false; });
+  return !stop.stop_requested();
 }
 
 }  // namespace

@@ -13,31 +13,31 @@ namespace orvo::command::projectcmd {
 inline constexpr const char* kProjectFileName = ".orvo.yaml";
 
 struct EcsServiceConfig {
-  std::string cluster;
-  std::string service;
-  std::string container;
-  std::string task_definition;  // key "taskdefinition"; a family name for deploy
-  std::string tag_suffix;
+  std::string cluster = {};
+  std::string service = {};
+  std::string container = {};
+  std::string task_definition = {};  // key "taskdefinition"; a family name for deploy
+  std::string tag_suffix = {};
 };
 
 struct LambdaConfig {
-  std::string function_name;
-  std::vector<std::string> regions;
-  std::string arch;  // empty: "arm64"
+  std::string function_name = {};
+  std::vector<std::string> regions = {};
+  std::string arch = {};  // empty: "arm64"
 };
 
 struct RunConfig {
-  std::string main;
-  std::vector<std::string> args;
+  std::string main = {};
+  std::vector<std::string> args = {};
 };
 
 struct ServiceConfig {
-  std::string name;
-  std::map<std::string, std::string> profile;  // environment name -> cloud profile
+  std::string name = {};
+  std::map<std::string, std::string> profile = {};  // environment name -> cloud profile
   bool outpost = false;
-  std::optional<EcsServiceConfig> ecs;
-  std::optional<LambdaConfig> lambda;
-  std::optional<RunConfig> run;
+  std::optional<EcsServiceConfig> ecs = std::nullopt;
+  std::optional<LambdaConfig> lambda = std::nullopt;
+  std::optional<RunConfig> run = std::nullopt;
 };
 
 struct LintConfig {
