@@ -5,15 +5,33 @@ namespace orvo::command::projectcmd {
 namespace fs = std::filesystem;
 using testing_support::Env;
 
+std::string WithoutControls(std::string_view text) {
+  std::string plain;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+      size_t end = i + 2;
+      while (end < text.size() && (text[end] < 0x40 || text[end] > 0x7e)) ++end;
+      i = end;
+      continue;
+    }
+    if (text[i] != '\r') plain += text[i];
+  }
+  return plain;
+}
+
 ProjectTest::ProjectTest()
     : repo_(fs::canonical(tree_.path()) / "repo"), project_(repo_ / "services") {
   fs::create_directories(repo_ / ".git");
   fs::create_directories(project_ / "sub");
   // Every profile the tests name reaches the fake cloud with the same key.
   std::string config, credentials;
-  for (const char* profile :
-       {"global_resources", "api-staging", "api-production", "fn-staging", "op1", "op2"}) {
-    config += std::string("[profile ") + profile + "]\nregion = eu-central-1\n";
+  for (auto [profile, region] : {std::pair{"global_resources", "eu-central-1"},
+                                 {"api-staging", "eu-central-1"},
+                                 {"api-production", "eu-central-1"},
+                                 {"fn-staging", "eu-central-1"},
+                                 {"op1", "eu-west-1"},
+                                 {"op2", "us-west-2"}}) {
+    config += std::string("[profile ") + profile + "]\nregion = " + region + "\n";
     credentials += std::string("[") + profile + "]\naws_access_key_id = " + kAccessKey +
                    "\naws_secret_access_key = " + kSecretKey + "\n";
   }

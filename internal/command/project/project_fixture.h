@@ -15,11 +15,17 @@
 
 namespace orvo::command::projectcmd {
 
+// `text` without carriage returns and terminal control sequences (ESC "[" ... final byte):
+// colours and the cursor movements of redrawn progress lines.
+std::string WithoutControls(std::string_view text);
+
 class ProjectTest : public testing_support::OrvoTest {
  protected:
   static constexpr const char* kAccessKey = "AKIDPROJECT";
   static constexpr const char* kSecretKey = "project-secret-key";
 
+  // Profiles global_resources, api-staging, api-production, fn-staging (eu-central-1), op1
+  // (eu-west-1) and op2 (us-west-2), all with kAccessKey.
   ProjectTest();
 
   // Starts the fake cloud with `data` (keys are added), in place of one started before.
