@@ -74,6 +74,14 @@ TEST(Cli, FlagsAnywhereOnTheLine) {
   EXPECT_FALSE(t.force);
 }
 
+TEST(Cli, WordsAfterTheMarkerArePositional) {
+  Tree t;
+  t.Run({"group", "leaf", "-f", "--", "--port=8080"});
+  ASSERT_TRUE(t.ran);
+  EXPECT_EQ(t.args, std::vector<std::string>{"--port=8080"});
+  EXPECT_TRUE(t.force);
+}
+
 TEST(Cli, DefaultsWhenNotGiven) {
   Tree t;
   t.Run({"group", "leaf", "x"});

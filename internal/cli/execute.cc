@@ -2,6 +2,7 @@
 // result back onto the command tree and applies the tree's own rules (help for group commands,
 // positional-argument rules, required flags, unknown flags and commands).
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <list>
 #include <ostream>
 
@@ -153,7 +154,11 @@ void Command::Execute(const std::vector<std::string>& argv, std::ostream& out, s
   parser.Build(*this, app);
   parser.AddRootFlags(app);
 
-  std::vector<std::string> reversed(argv.rbegin(), argv.rend());
+  // Words after "--" are positional whatever they look like; the marker itself is dropped and
+  // the parser never sees them.
+  auto marker = std::find(argv.begin(), argv.end(), "--");
+  const std::vector<std::string> tail(marker == argv.end() ? marker : marker + 1, argv.end());
+  std::vector<std::string> reversed(std::make_reverse_iterator(marker), argv.rend());
   try {
     app.parse(reversed);
   } catch (const CLI::ParseError& error) {
@@ -169,13 +174,14 @@ void Command::Execute(const std::vector<std::string>& argv, std::ostream& out, s
   for (CLI::App* a : chain) {
     for (auto& word : a->remaining()) args.push_back(std::move(word));
   }
+  args.insert(args.end(), tail.begin(), tail.end());
   Context context{*chosen, args, out, err, values};
 
   if (parser.help()) {
     out << HelpText(*chosen);
     return;
   }
-  CheckUnknownFlags(args);
+  CheckUnknownFlags({args.begin(), args.end() - static_cast<std::ptrdiff_t>(tail.size())});
   if (parser.version() && chosen == this) {
     out << version_;
     return;
