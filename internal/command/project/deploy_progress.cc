@@ -6,6 +6,7 @@
 
 #include "internal/command/project/deploy_select.h"
 #include "internal/output/output.h"
+#include "internal/ui/term/probe.h"
 
 namespace orvo::command::projectcmd {
 namespace {
@@ -50,6 +51,8 @@ std::vector<DeployResult> RunDeploys(std::ostream& out, const std::vector<Servic
   ui::term::ProgressOptions options;
   options.out = &out;
   options.wait_group = &tasks;
+  // A line wider than the terminal would wrap and break the redraw in place: cut it instead.
+  if (auto size = ui::term::CurrentProbe().size(1)) options.columns = size->width;
   ui::term::Progress display(options);
   std::vector<std::unique_ptr<DeployStatus>> statuses;
   std::vector<std::jthread> threads;
