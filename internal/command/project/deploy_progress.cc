@@ -46,6 +46,8 @@ std::vector<DeployResult> RunDeploys(std::ostream& out, const std::vector<Servic
   for (const ServiceConfig& entry : expanded)
     label_width = std::max(label_width, entry.name.size());
 
+  // The statuses first: the display reads them until it goes.
+  std::vector<std::unique_ptr<DeployStatus>> statuses;
   ui::term::WaitGroup tasks;
   tasks.Add(static_cast<int>(expanded.size()));
   ui::term::ProgressOptions options;
@@ -54,7 +56,6 @@ std::vector<DeployResult> RunDeploys(std::ostream& out, const std::vector<Servic
   // A line wider than the terminal would wrap and break the redraw in place: cut it instead.
   if (auto size = ui::term::CurrentProbe().size(1)) options.columns = size->width;
   ui::term::Progress display(options);
-  std::vector<std::unique_ptr<DeployStatus>> statuses;
   std::vector<std::jthread> threads;
   for (const ServiceConfig& entry : expanded) {
     statuses.push_back(std::make_unique<DeployStatus>());

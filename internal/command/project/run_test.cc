@@ -171,6 +171,12 @@ TEST_F(RunTest, FailuresOfTheRun) {
     EXPECT_THAT(r.err, HasSubstr("Error: " + c.error)) << c.name;
     EXPECT_EQ(!cloud().Requests().empty(), c.cloud_asked) << c.name;
   }
+  // A service that cannot start fails the run too.
+  std::filesystem::remove(project() / "compose.yaml");
+  auto no_go = Run({"project", "run", "-s", "api"}, {{"PATH", "/usr/bin/nonexistent"}});
+  EXPECT_EQ(no_go.status, 1);
+  EXPECT_THAT(no_go.err, HasSubstr("Error: go run: exec: go: "));
+
   std::filesystem::remove(project() / ".orvo.yaml");
   auto missing = Run({"project", "run"});
   EXPECT_THAT(missing.err, HasSubstr("Error: failed to load config: .orvo.yaml not found in "));
