@@ -73,7 +73,8 @@ TEST_P(BuildFailureTest, Fails) {
   const Failure& f = GetParam();
   StartCloud(Registry(f.token));
   standins_.SetStatus("docker", f.docker_status);
-  standins_.SetOutput("docker", "Error response from daemon: denied\n");
+  // A tool that echoes the password must not carry it into the error.
+  standins_.SetOutput("docker", "Error response from daemon: denied for hunter2\n");
   standins_.SetStatus("goreleaser", f.goreleaser_status);
   if (f.metadata != nullptr)
     testing_support::WriteFile(repo() / "dist" / "metadata.json", f.metadata);
@@ -90,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"no_colon", "AWShunter2", 0, 0, "{}", "ECR login: unexpected auth token format", 0},
         Failure{
             "docker_refuses", "AWS:hunter2", 1, 0, "{}",
-            "ECR login: docker login failed: Error response from daemon: denied\n: exit status 1",
+            "ECR login: docker login failed: Error response from daemon: denied for ********\n: "
+            "exit status 1",
             1},
         Failure{"builder_fails", "AWS:hunter2", 0, 3, "{}", "exit status 3", 2},
         Failure{"no_metadata", "AWS:hunter2", 0, 0, nullptr,
