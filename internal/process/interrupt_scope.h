@@ -8,14 +8,16 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 
 namespace orvo::process {
 
 class InterruptScope {
  public:
-  // The token also stops when `parent` does.
-  explicit InterruptScope(std::stop_token parent = {});
+  // The token also stops when `parent` does. With `first_only`, the scope steps aside once its
+  // token has stopped: a further interrupt takes its usual course and ends the tool.
+  explicit InterruptScope(std::stop_token parent = {}, bool first_only = false);
   ~InterruptScope();
   InterruptScope(const InterruptScope&) = delete;
   InterruptScope& operator=(const InterruptScope&) = delete;
@@ -25,6 +27,7 @@ class InterruptScope {
  private:
   std::shared_ptr<std::stop_source> source_;
   std::stop_callback<std::function<void()>> forward_;
+  std::optional<std::stop_callback<std::function<void()>>> step_aside_;
 };
 
 }  // namespace orvo::process

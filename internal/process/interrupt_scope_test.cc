@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
 
 #include "internal/process/process.h"
 
@@ -57,6 +58,30 @@ TEST(InterruptScope, GivesBackThePreviousHandling) {
   EXPECT_EQ(after.sa_handler, SIG_IGN);
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGHUP, SIG_DFL);
+}
+
+TEST(InterruptScope, FirstOnlyStepsAsideAfterTheFirstInterrupt) {
+  std::signal(SIGINT, Noted);
+  {
+    InterruptScope interrupts({}, /*first_only=*/true);
+    raise(SIGINT);
+    for (int i = 0; i < 2000 && !interrupts.token().stop_requested(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(interrupts.token().stop_requested());
+    // The next interrupt meets the tool's previous handling again, while the scope still lives.
+    struct sigaction now;
+    for (int i = 0; i < 2000; ++i) {
+      sigaction(SIGINT, nullptr, &now);
+      if (now.sa_handler == Noted) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(now.sa_handler, Noted);
+  }
+  struct sigaction after;
+  sigaction(SIGINT, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, Noted);
+  std::signal(SIGINT, SIG_DFL);
 }
 
 }  // namespace

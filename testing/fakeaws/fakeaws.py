@@ -25,13 +25,15 @@ import sigcheck
 from operations import OPERATIONS
 from protocols import error_reply, rejection_reply
 
-SERVICES = ("cognito-identity", "ssm", "sts", "s3", "lambda")
+SERVICES = ("cognito-identity", "ssm", "sts", "s3", "lambda", "ecr", "ecs", "secretsmanager")
 
 
 class State:
     def __init__(self, data, log_path):
         self.data = data
         self.keys = dict(data.get("keys", {}))
+        self.revisions = {}  # task definition family -> last registered revision
+        self.polls = {}  # "cluster/service" -> DescribeServices answered so far
         self.log_path = log_path
         self.lock = threading.Lock()
         session = botocore.session.get_session()

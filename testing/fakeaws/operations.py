@@ -13,6 +13,15 @@ Test data (JSON), every part optional:
   objects:     {"bucket/key": {"content" or "content_base64", "checksum_sha256"}}; without
                "checksum_sha256" the checksum is computed, with null the object has none.
   functions:   [function name, ...] for UpdateFunctionCode.
+  registry:    {"authorizationData": [{authorizationToken, proxyEndpoint}]} for
+               GetAuthorizationToken (default: one entry for "AWS:fake-password").
+  task_definitions: {family, family:revision or ARN: taskDefinition} for DescribeTaskDefinition;
+               RegisterTaskDefinition answers the next revision of the family.
+  services:    {"cluster/service": [[deployment, ...], ...]} for UpdateService and
+               DescribeServices: the n-th DescribeServices of a service answers the n-th list of
+               deployments, the last one again once the sequence is used up.
+  secrets:     {secret id: text, or {version stage or version id: text}} for GetSecretValue;
+               a plain text is the AWSCURRENT stage.
   errors:      {operation: {"status", "code", "message"}} answered instead, after the signature
                check.
 """
@@ -168,6 +177,71 @@ def update_function_code(state, params, caller):
     }).encode(), {"Content-Type": "application/json"})
 
 
+def get_authorization_token(state, params, caller):
+    token = base64.b64encode(b"AWS:fake-password").decode()
+    return json_reply(state.data.get("registry", {"authorizationData": [
+        {"authorizationToken": token,
+         "proxyEndpoint": "https://123456789012.dkr.ecr.eu-central-1.amazonaws.com"}]}))
+
+
+def _ecs_error(code, message):
+    return error_reply("json", 400, code, message)
+
+
+def describe_task_definition(state, params, caller):
+    definition = state.data.get("task_definitions", {}).get(params["taskDefinition"])
+    if definition is None:
+        return _ecs_error("ClientException", "Unable to describe task definition.")
+    return json_reply({"taskDefinition": definition})
+
+
+def register_task_definition(state, params, caller):
+    family = params["family"]
+    revision = state.revisions.get(family, 0) + 1
+    state.revisions[family] = revision
+    arn = "arn:aws:ecs:%s:123456789012:task-definition/%s:%d" % (caller.region, family, revision)
+    return json_reply({"taskDefinition": dict(params, taskDefinitionArn=arn, revision=revision,
+                                              status="ACTIVE")})
+
+
+def _service_key(params, name):
+    return "%s/%s" % (params.get("cluster", "default"), name)
+
+
+def update_service(state, params, caller):
+    key = _service_key(params, params["service"])
+    if key not in state.data.get("services", {}):
+        return _ecs_error("ServiceNotFoundException", "Service not found.")
+    return json_reply({"service": {"serviceName": params["service"], "status": "ACTIVE"}})
+
+
+def describe_services(state, params, caller):
+    services, failures = [], []
+    for name in params["services"]:
+        key = _service_key(params, name)
+        polls = state.data.get("services", {}).get(key)
+        if polls is None:
+            failures.append({"arn": name, "reason": "MISSING"})
+            continue
+        count = state.polls.get(key, 0)
+        state.polls[key] = count + 1
+        services.append({"serviceName": name, "status": "ACTIVE",
+                         "deployments": polls[min(count, len(polls) - 1)] if polls else []})
+    return json_reply({"services": services, "failures": failures})
+
+
+def get_secret_value(state, params, caller):
+    secret = state.data.get("secrets", {}).get(params["SecretId"])
+    if isinstance(secret, str):
+        secret = {"AWSCURRENT": secret}
+    version = params.get("VersionId") or params.get("VersionStage") or "AWSCURRENT"
+    if secret is None or version not in secret:
+        return error_reply("json", 400, "ResourceNotFoundException",
+                           "Secrets Manager can't find the specified secret.")
+    return json_reply({"ARN": params["SecretId"], "Name": params["SecretId"],
+                       "SecretString": secret[version], "VersionStages": [version]})
+
+
 # (service id, operation) -> (handler, may be unsigned)
 OPERATIONS = {
     ("Cognito Identity", "GetId"): (get_id, True),
@@ -180,4 +254,10 @@ OPERATIONS = {
     ("S3", "GetObjectAttributes"): (get_object_attributes, False),
     ("S3", "GetObject"): (get_object, False),
     ("Lambda", "UpdateFunctionCode"): (update_function_code, False),
+    ("ECR", "GetAuthorizationToken"): (get_authorization_token, False),
+    ("ECS", "DescribeTaskDefinition"): (describe_task_definition, False),
+    ("ECS", "RegisterTaskDefinition"): (register_task_definition, False),
+    ("ECS", "UpdateService"): (update_service, False),
+    ("ECS", "DescribeServices"): (describe_services, False),
+    ("Secrets Manager", "GetSecretValue"): (get_secret_value, False),
 }

@@ -27,6 +27,11 @@ DATA = {
     "objects": {"bucket/dir/file name": {"content": "hello"},
                 "bucket/nosum": {"content": "x", "checksum_sha256": None}},
     "functions": ["fn"],
+    "task_definitions": {"api": {"family": "api", "containerDefinitions": [
+        {"name": "api", "image": "repo/api:1"}]}},
+    "services": {"prod/api": [[{"status": "PRIMARY", "desiredCount": 1, "runningCount": 0}],
+                              [{"status": "PRIMARY", "desiredCount": 1, "runningCount": 1}]]},
+    "secrets": {"db": "s3cret"},
 }
 
 
@@ -131,6 +136,24 @@ class FakeAwsTest(unittest.TestCase):
     def test_lambda_update_function_code(self):
         answer = self.client("lambda").update_function_code(FunctionName="fn", ZipFile=b"zip")
         self.assertEqual(answer["CodeSize"], 3)
+
+    def test_container_registry_service_and_secret_calls(self):
+        token = self.client("ecr").get_authorization_token()["authorizationData"][0]
+        self.assertTrue(token["authorizationToken"])
+        ecs = self.client("ecs")
+        definition = ecs.describe_task_definition(taskDefinition="api")["taskDefinition"]
+        arn = ecs.register_task_definition(
+            family="api", containerDefinitions=definition["containerDefinitions"])
+        self.assertTrue(arn["taskDefinition"]["taskDefinitionArn"].endswith(":1"))
+        ecs.update_service(cluster="prod", service="api", forceNewDeployment=True)
+        counts = [ecs.describe_services(cluster="prod", services=["api"])["services"][0]
+                  ["deployments"][0]["runningCount"] for _ in range(3)]
+        self.assertEqual(counts, [0, 1, 1])
+        secrets = self.client("secretsmanager")
+        self.assertEqual(secrets.get_secret_value(SecretId="db")["SecretString"], "s3cret")
+        with self.assertRaises(botocore.exceptions.ClientError) as e:
+            secrets.get_secret_value(SecretId="db", VersionStage="AWSPREVIOUS")
+        self.assertEqual(e.exception.response["Error"]["Code"], "ResourceNotFoundException")
 
 
 if __name__ == "__main__":
