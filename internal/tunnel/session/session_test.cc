@@ -5,12 +5,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <streambuf>
 #include <thread>
 
 #include "internal/tunnel/session/forwarding.h"
+#include "internal/tunnel/session/listener.h"
 #include "internal/utils/port.h"
 #include "testing/fakeagent/fakeagent.h"
 #include "testing/matchers/error_text.h"
@@ -251,10 +255,37 @@ TEST(SessionTest, RefusedDestinationClosesOnlyThatConnection) {
   EXPECT_THAT(session.out(), HasSubstr(kConnectFailedText));
 }
 
-TEST(SessionTest, StopClosesTheListener) {
+// The listening sockets of `port` in /proc/net/tcp, as "a.b.c.d" texts.
+std::set<std::string> ListeningAddresses(int port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);
+  std::set<std::string> found;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    if (state != "0A" || std::stoi(local.substr(9), nullptr, 16) != port) continue;
+    uint32_t address = static_cast<uint32_t>(std::stoul(local.substr(0, 8), nullptr, 16));
+    found.insert(std::to_string(address & 0xff) + "." + std::to_string((address >> 8) & 0xff) +
+                 "." + std::to_string((address >> 16) & 0xff) + "." +
+                 std::to_string(address >> 24));
+  }
+  return found;
+}
+
+TEST(SessionTest, ListensOnLoopbackAndTheDockerBridgeOnlyUntilStopped) {
   FakeAgent agent;
   RunningSession session(agent);
   EXPECT_EQ(EchoCheck(session.port(), 100, 100), "");
+  std::set<std::string> expected = {"127.0.0.1"};
+  std::string listening = "Listening on 127.0.0.1:" + std::to_string(session.port());
+  if (std::optional<std::string> bridge = DockerBridgeGateway()) {
+    expected.insert(*bridge);
+    listening += " and " + *bridge + ":" + std::to_string(session.port());
+  }
+  EXPECT_EQ(ListeningAddresses(session.port()), expected);  // never 0.0.0.0
+  EXPECT_THAT(session.out(), HasSubstr(listening + "\n"));
   EXPECT_EQ(session.Stop(), "");
   EXPECT_FALSE(testing_support::RawClient(session.port()).connected());
 }
