@@ -126,6 +126,8 @@ struct MuxCase {
   size_t piece;
 };
 
+void PrintTo(const MuxCase& c, std::ostream* out) { *out << c.name; }
+
 class MultiplexedTest : public ::testing::TestWithParam<MuxCase> {};
 
 // Several connections at once, each its own stream, over every way the agent may cut, repeat,

@@ -55,8 +55,10 @@ Websocket::Websocket(asio::io_context& io, asio::ssl::context& tls, Handlers han
   ws_.binary(true);
 }
 
-void Websocket::Dial(const StreamUrl& url, std::function<void(const std::string&)> done) {
+void Websocket::Dial(const StreamUrl& url, std::string open_frame,
+                     std::function<void(const std::string&)> done) {
   auto self = shared_from_this();
+  auto open = std::make_shared<const std::string>(std::move(open_frame));
   auto resolver = std::make_shared<tcp::resolver>(ws_.get_executor());
   auto fail = [self, done](const std::string& step, const beast::error_code& ec) {
     if (!self->done_) done(step + ": " + ec.message());
@@ -69,17 +71,17 @@ void Websocket::Dial(const StreamUrl& url, std::function<void(const std::string&
   std::string host_header = url.port == "443" ? url.host : url.host + ":" + url.port;
   resolver->async_resolve(
       url.host, url.port,
-      [self, resolver, url, host_header, done, fail](beast::error_code ec,
-                                                     tcp::resolver::results_type results) {
+      [self, resolver, url, host_header, open, done, fail](beast::error_code ec,
+                                                           tcp::resolver::results_type results) {
         if (ec) return fail("resolve " + url.host, ec);
         beast::get_lowest_layer(self->ws_).expires_after(kDialTimeout);
         beast::get_lowest_layer(self->ws_).async_connect(
             results,
-            [self, url, host_header, done, fail](beast::error_code ec, const tcp::endpoint&) {
+            [self, url, host_header, open, done, fail](beast::error_code ec, const tcp::endpoint&) {
               if (ec) return fail("connect", ec);
               self->ws_.next_layer().async_handshake(
                   asio::ssl::stream_base::client,
-                  [self, url, host_header, done, fail](beast::error_code ec) {
+                  [self, url, host_header, open, done, fail](beast::error_code ec) {
                     if (ec) return fail("tls handshake", ec);
                     beast::get_lowest_layer(self->ws_).expires_never();
                     websocket::stream_base::timeout timeout{};
@@ -88,10 +90,12 @@ void Websocket::Dial(const StreamUrl& url, std::function<void(const std::string&
                     timeout.keep_alive_pings = true;
                     self->ws_.set_option(timeout);
                     self->ws_.async_handshake(host_header, url.target,
-                                              [self, done, fail](beast::error_code ec) {
+                                              [self, open, done, fail](beast::error_code ec) {
                                                 if (ec) return fail("websocket upgrade", ec);
                                                 if (self->done_) return;
                                                 self->open_ = true;
+                                                self->queued_bytes_ += open->size();
+                                                self->queue_.push_front(Pending{open, true});
                                                 done("");
                                                 self->WriteNext();
                                               });

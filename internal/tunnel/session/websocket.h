@@ -35,9 +35,10 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
 
   Websocket(boost::asio::io_context& io, boost::asio::ssl::context& tls, Handlers handlers);
 
-  // Connects, checks the server's certificate for the host and upgrades; `done` gets an empty
-  // text on success, else the cause.
-  void Dial(const StreamUrl& url, std::function<void(const std::string& error)> done);
+  // Connects, checks the server's certificate for the host, upgrades and sends `open_frame` as a
+  // text message ahead of anything queued; `done` gets an empty text on success, else the cause.
+  void Dial(const StreamUrl& url, std::string open_frame,
+            std::function<void(const std::string& error)> done);
   // Queues a message; messages go out in the order queued.
   void Send(std::shared_ptr<const std::string> bytes, bool text = false);
   // Starts reading when not already reading (reads pause while the owner is full).
