@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -80,6 +81,7 @@ class RunningSession {
   }
 
   int port() const { return std::stoi(port_); }
+  int terminated() const { return terminated_; }
   const RunOptions& options() const { return options_; }
   std::string out() { return buffer_.text(); }
   // Stops the session and gives its failure, empty when it ended normally.
@@ -105,7 +107,7 @@ class RunningSession {
   RunOptions options_;
   std::stop_source source_;
   std::future<void> result_;
-  int terminated_ = 0;
+  std::atomic<int> terminated_ = 0;
 };
 
 std::vector<uint32_t> Flags(FakeAgent& agent) {
@@ -238,6 +240,17 @@ TEST(SessionTest, SessionsThatCannotGoOnFailClearly) {
     // Nothing was sent after the handshake failed.
     EXPECT_EQ(agent.Events("stream").size(), 0u) << c.flags[0];
   }
+}
+
+TEST(SessionTest, AgentThatStopsAcknowledgingEndsTheSessionAtTheService) {
+  FakeAgent agent({"-deaf-after", "2"});
+  Tuning tuning;
+  tuning.max_resends = 3;
+  RunningSession session(agent, nullptr, tuning);
+  EchoCheck(session.port(), 100, 100);
+  EXPECT_EQ(session.Wait(),
+            "failed: data channel: no acknowledgement from the agent after 3 resends");
+  EXPECT_EQ(session.terminated(), 1);
 }
 
 TEST(SessionTest, ChannelClosedByTheServiceEndsTheSessionNormally) {
