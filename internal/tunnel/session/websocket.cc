@@ -94,7 +94,6 @@ void Websocket::Dial(const StreamUrl& url, std::string open_frame,
                                                 if (ec) return fail("websocket upgrade", ec);
                                                 if (self->done_) return;
                                                 self->open_ = true;
-                                                self->queued_bytes_ += open->size();
                                                 self->queue_.push_front(Pending{open, true});
                                                 done("");
                                                 self->WriteNext();
@@ -106,7 +105,6 @@ void Websocket::Dial(const StreamUrl& url, std::string open_frame,
 
 void Websocket::Send(std::shared_ptr<const std::string> bytes, bool text) {
   if (done_ && !close_done_) return;
-  queued_bytes_ += bytes->size();
   queue_.push_back(Pending{std::move(bytes), text});
   WriteNext();
 }
@@ -130,11 +128,9 @@ void Websocket::WriteNext() {
   auto self = shared_from_this();
   ws_.async_write(asio::buffer(*queue_.front().bytes), [self](beast::error_code ec, size_t) {
     self->writing_ = false;
-    self->queued_bytes_ -= self->queue_.front().bytes->size();
     self->queue_.pop_front();
     if (ec) {
       self->queue_.clear();
-      self->queued_bytes_ = 0;
       if (self->close_done_) {
         auto done = std::move(self->close_done_);
         self->close_done_ = nullptr;
@@ -147,7 +143,6 @@ void Websocket::WriteNext() {
 }
 
 void Websocket::Read() {
-  paused_ = false;
   if (reading_ || done_) return;
   reading_ = true;
   auto self = shared_from_this();
@@ -159,7 +154,7 @@ void Websocket::Read() {
     self->handlers_.on_message(
         std::string_view(static_cast<const char*>(data.data()), data.size()));
     self->read_buffer_.consume(self->read_buffer_.size());
-    if (!self->paused_) self->Read();
+    self->Read();
   });
 }
 
