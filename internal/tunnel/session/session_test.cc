@@ -173,6 +173,23 @@ INSTANTIATE_TEST_SUITE_P(
                       MuxCase{"SixtyFourKilobytePieces", {}, 2, 1 << 20, 65536}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Back-pressure both ways: the client writes megabytes before it reads a byte back.
+TEST(SessionTest, ClientThatReadsLateGetsEverythingBack) {
+  FakeAgent agent;
+  RunningSession session(agent);
+  ASSERT_EQ(EchoCheck(session.port(), 10, 10), "");
+  testing_support::RawClient client(session.port());
+  std::string sent(8 << 20, '\0');
+  for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i * 7 + i / 4096);
+  std::thread writer([&] { client.Send(sent); });
+  std::this_thread::sleep_for(1s);
+  std::string back = client.Read(sent.size());
+  writer.join();
+  EXPECT_TRUE(back == sent) << back.size() << " of " << sent.size() << " bytes back";
+  EXPECT_EQ(session.Stop(), "");
+  EXPECT_EQ(agent.Events("fault"), std::vector<nlohmann::json>{});
+}
+
 TEST(SessionTest, OldAgentsGetNoOpFramesAndKeepTheSession) {
   // This agent drops a session that hears nothing for a second.
   FakeAgent agent({"-agent-version", "3.1.1000.0", "-keepalive", "-keepalive-interval", "300ms",
