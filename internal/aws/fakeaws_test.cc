@@ -131,6 +131,24 @@ TEST_F(FakeAwsTest, IdentityThenRoleThenSession) {
             nlohmann::json({{"Name", "/bastion/instance-id"}, {"WithDecryption", false}}));
 }
 
+TEST_F(FakeAwsTest, SessionIsResumedAndTerminated) {
+  Ssm ssm(StaticConfig());
+  EXPECT_EQ(ssm.ResumeSession("orvo-1"), "resumed-token-value");
+  ssm.TerminateSession("orvo-1");
+  for (const char* operation : {"ResumeSession", "TerminateSession"}) {
+    auto requests = fake_.Requests(operation);
+    ASSERT_EQ(requests.size(), 1u) << operation;
+    EXPECT_EQ(requests[0]["params"], nlohmann::json({{"SessionId", "orvo-1"}})) << operation;
+  }
+  // A session that timed out answers without a token.
+  nlohmann::json data = kData;
+  data["session"] = {{"ResumeTokenValue", nullptr}};
+  fakeaws::FakeAws timed_out(data);
+  Config config = StaticConfig();
+  config.endpoint_urls = {{"AWS_ENDPOINT_URL", timed_out.url()}};
+  EXPECT_EQ(Ssm(config).ResumeSession("orvo-1"), "");
+}
+
 TEST_F(FakeAwsTest, BadSignatureInEachProtocolKeepsSecretsOut) {
   Config config = StaticConfig("wrong-secret");
   config.credentials = StaticCredentialsProvider({"AKIDSTATIC", "wrong-secret", "a-session-token"});

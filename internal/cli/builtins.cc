@@ -65,6 +65,9 @@ std::vector<std::string> Complete(const Command& root, const std::vector<std::st
       out.push_back(child->Name() + "\t" + child->short_help());
     }
   }
+  for (const auto& word : command->valid_args()) {
+    if (HasPrefix(word, partial)) out.push_back(word);
+  }
   return out;
 }
 

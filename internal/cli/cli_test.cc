@@ -170,6 +170,12 @@ TEST(Cli, CompletionCandidates) {
             std::vector<std::string>{"--count"});
   EXPECT_EQ(names(Complete(t.root, {"group", "leaf", "--v"})),
             std::vector<std::string>{"--verbose"});
+  Command& leaf = *t.root.FindChild("group")->FindChild("leaf");
+  leaf.SetValidArgs({"remote-hostname", "remote-port"});
+  EXPECT_EQ(names(Complete(t.root, {"group", "leaf", ""})),
+            (std::vector<std::string>{"remote-hostname", "remote-port"}));
+  EXPECT_EQ(names(Complete(t.root, {"group", "leaf", "remote-p"})),
+            std::vector<std::string>{"remote-port"});
 }
 
 }  // namespace

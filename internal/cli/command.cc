@@ -70,6 +70,10 @@ Command& Command::SetHidden(bool hidden) {
   hidden_ = hidden;
   return *this;
 }
+Command& Command::SetValidArgs(std::vector<std::string> words) {
+  valid_args_ = std::move(words);
+  return *this;
+}
 Command& Command::SetPersistentPreRun(Handler hook) {
   pre_run_ = std::move(hook);
   return *this;

@@ -71,6 +71,8 @@ class Command {
   Command& SetArgs(ArgRule rule);
   Command& SetRun(Handler handler);
   Command& SetHidden(bool hidden = true);
+  // The words shell completion offers for positional arguments.
+  Command& SetValidArgs(std::vector<std::string> words);
   // Hook run before the handler of this command or any descendant (the nearest one wins).
   Command& SetPersistentPreRun(Handler hook);
   // The command's words reach its handler as they are, flags included (for a top-level command).
@@ -98,6 +100,7 @@ class Command {
   const std::vector<std::unique_ptr<Command>>& children() const { return children_; }
   const ArgRule& arg_rule() const { return args_; }
   bool hidden() const { return hidden_; }
+  const std::vector<std::string>& valid_args() const { return valid_args_; }
   bool runnable() const { return static_cast<bool>(run_); }
   const std::string& version() const { return version_; }
   Command* parent() const { return parent_; }
@@ -128,6 +131,7 @@ class Command {
   Handler run_;
   Handler pre_run_;
   bool hidden_ = false;
+  std::vector<std::string> valid_args_;
   bool raw_args_ = false;
   std::string version_;
   FlagSet flags_;

@@ -43,7 +43,9 @@ void RunTunnel(cli::Context& ctx) {
 std::unique_ptr<cli::Command> NewTunnelCommand() {
   auto command = std::make_unique<cli::Command>("tunnel [remote-hostname] [remote-port]",
                                                 "Establish a tunnel to a AWS resource");
-  command->SetArgs(cli::ExactArgs(2)).SetRun(RunTunnel);
+  command->SetArgs(cli::ExactArgs(2))
+      .SetValidArgs({"remote-hostname", "remote-port"})
+      .SetRun(RunTunnel);
   command->Flags().String("port", "", "", "Local port");
   command->Flags().Bool("random-port", "", true, "Use a random local port");
   return command;

@@ -25,6 +25,7 @@ class FakeAgent {
   // The authority that signed its certificate, as PEM and as a file for SSL_CERT_FILE.
   const std::string& ca_pem() const { return ca_pem_; }
   std::filesystem::path ca_file() const { return dir_ / "ca.pem"; }
+  pid_t pid() const { return process_->pid(); }
   // Every event so far, oldest first.
   std::vector<nlohmann::json> Events();
   // The events of one kind ("open", "flag", "fault", "stream", ...).

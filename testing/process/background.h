@@ -32,6 +32,7 @@ class BackgroundProcess {
   int Stop();
   // Sends SIGINT, as Ctrl+C does, unless it has ended, then waits as Wait does.
   int Interrupt();
+  pid_t pid() const { return pid_; }
   // Everything the program wrote so far.
   std::string Stdout();
   std::string Stderr();

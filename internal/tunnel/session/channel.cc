@@ -45,7 +45,12 @@ void DataChannel::Dial(std::string token, int attempt) {
       io_, tls_,
       Websocket::Handlers{[this](std::string_view bytes) { OnMessage(bytes); },
                           [this](const std::string& cause) { OnLost(cause); }});
-  ws_->Dial(url_, [this, token, attempt](const std::string& error) {
+  json open = {{"MessageSchemaVersion", "1.0"},
+               {"RequestId", utils::NewUuid()},
+               {"TokenValue", token},
+               {"ClientId", options_.description.client_id},
+               {"ClientVersion", kClientVersion}};
+  ws_->Dial(url_, open.dump(), [this, token, attempt](const std::string& error) {
     if (ended_) return;
     if (!error.empty()) {
       if (attempt + 1 >= options_.tuning.reconnect_attempts) {
@@ -62,12 +67,6 @@ void DataChannel::Dial(std::string token, int attempt) {
       });
       return;
     }
-    json open = {{"MessageSchemaVersion", "1.0"},
-                 {"RequestId", utils::NewUuid()},
-                 {"TokenValue", token},
-                 {"ClientId", options_.description.client_id},
-                 {"ClientVersion", kClientVersion}};
-    ws_->Send(std::make_shared<const std::string>(open.dump()), true);
     // What the agent has not acknowledged goes again at once on the new websocket.
     for (auto& [sequence, out] : outgoing_) {
       ws_->Send(out.bytes);

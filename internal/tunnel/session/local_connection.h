@@ -32,7 +32,6 @@ class LocalConnection : public std::enable_shared_from_this<LocalConnection> {
   // are not called after this.
   void Close();
   size_t queued() const { return queued_; }
-  bool reading() const { return reading_; }
 
  private:
   void WriteNext();

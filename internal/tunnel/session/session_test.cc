@@ -5,12 +5,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fstream>
 #include <future>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <streambuf>
 #include <thread>
 
 #include "internal/tunnel/session/forwarding.h"
+#include "internal/tunnel/session/listener.h"
 #include "internal/utils/port.h"
 #include "testing/fakeagent/fakeagent.h"
 #include "testing/matchers/error_text.h"
@@ -76,6 +81,7 @@ class RunningSession {
   }
 
   int port() const { return std::stoi(port_); }
+  int terminated() const { return terminated_; }
   const RunOptions& options() const { return options_; }
   std::string out() { return buffer_.text(); }
   // Stops the session and gives its failure, empty when it ended normally.
@@ -101,7 +107,7 @@ class RunningSession {
   RunOptions options_;
   std::stop_source source_;
   std::future<void> result_;
-  int terminated_ = 0;
+  std::atomic<int> terminated_ = 0;
 };
 
 std::vector<uint32_t> Flags(FakeAgent& agent) {
@@ -121,6 +127,8 @@ struct MuxCase {
   size_t bytes;
   size_t piece;
 };
+
+void PrintTo(const MuxCase& c, std::ostream* out) { *out << c.name; }
 
 class MultiplexedTest : public ::testing::TestWithParam<MuxCase> {};
 
@@ -164,6 +172,23 @@ INSTANTIATE_TEST_SUITE_P(
                       MuxCase{"LostClientMessagesAreResent", {"-drop-every", "40"}, 2, 60000, 3000},
                       MuxCase{"SixtyFourKilobytePieces", {}, 2, 1 << 20, 65536}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Back-pressure both ways: the client writes megabytes before it reads a byte back.
+TEST(SessionTest, ClientThatReadsLateGetsEverythingBack) {
+  FakeAgent agent;
+  RunningSession session(agent);
+  ASSERT_EQ(EchoCheck(session.port(), 10, 10), "");
+  testing_support::RawClient client(session.port());
+  std::string sent(8 << 20, '\0');
+  for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i * 7 + i / 4096);
+  std::thread writer([&] { client.Send(sent); });
+  std::this_thread::sleep_for(1s);
+  std::string back = client.Read(sent.size());
+  writer.join();
+  EXPECT_TRUE(back == sent) << back.size() << " of " << sent.size() << " bytes back";
+  EXPECT_EQ(session.Stop(), "");
+  EXPECT_EQ(agent.Events("fault"), std::vector<nlohmann::json>{});
+}
 
 TEST(SessionTest, OldAgentsGetNoOpFramesAndKeepTheSession) {
   // This agent drops a session that hears nothing for a second.
@@ -234,6 +259,17 @@ TEST(SessionTest, SessionsThatCannotGoOnFailClearly) {
   }
 }
 
+TEST(SessionTest, AgentThatStopsAcknowledgingEndsTheSessionAtTheService) {
+  FakeAgent agent({"-deaf-after", "2"});
+  Tuning tuning;
+  tuning.max_resends = 3;
+  RunningSession session(agent, nullptr, tuning);
+  EchoCheck(session.port(), 100, 100);
+  EXPECT_EQ(session.Wait(),
+            "failed: data channel: no acknowledgement from the agent after 3 resends");
+  EXPECT_EQ(session.terminated(), 1);
+}
+
 TEST(SessionTest, ChannelClosedByTheServiceEndsTheSessionNormally) {
   FakeAgent agent({"-close-channel-after", "3"});
   RunningSession session(agent);
@@ -251,10 +287,37 @@ TEST(SessionTest, RefusedDestinationClosesOnlyThatConnection) {
   EXPECT_THAT(session.out(), HasSubstr(kConnectFailedText));
 }
 
-TEST(SessionTest, StopClosesTheListener) {
+// The listening sockets of `port` in /proc/net/tcp, as "a.b.c.d" texts.
+std::set<std::string> ListeningAddresses(int port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);
+  std::set<std::string> found;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    if (state != "0A" || std::stoi(local.substr(9), nullptr, 16) != port) continue;
+    uint32_t address = static_cast<uint32_t>(std::stoul(local.substr(0, 8), nullptr, 16));
+    found.insert(std::to_string(address & 0xff) + "." + std::to_string((address >> 8) & 0xff) +
+                 "." + std::to_string((address >> 16) & 0xff) + "." +
+                 std::to_string(address >> 24));
+  }
+  return found;
+}
+
+TEST(SessionTest, ListensOnLoopbackAndTheDockerBridgeOnlyUntilStopped) {
   FakeAgent agent;
   RunningSession session(agent);
   EXPECT_EQ(EchoCheck(session.port(), 100, 100), "");
+  std::set<std::string> expected = {"127.0.0.1"};
+  std::string listening = "Listening on 127.0.0.1:" + std::to_string(session.port());
+  if (std::optional<std::string> bridge = DockerBridgeGateway()) {
+    expected.insert(*bridge);
+    listening += " and " + *bridge + ":" + std::to_string(session.port());
+  }
+  EXPECT_EQ(ListeningAddresses(session.port()), expected);  // never 0.0.0.0
+  EXPECT_THAT(session.out(), HasSubstr(listening + "\n"));
   EXPECT_EQ(session.Stop(), "");
   EXPECT_FALSE(testing_support::RawClient(session.port()).connected());
 }

@@ -55,8 +55,10 @@ Websocket::Websocket(asio::io_context& io, asio::ssl::context& tls, Handlers han
   ws_.binary(true);
 }
 
-void Websocket::Dial(const StreamUrl& url, std::function<void(const std::string&)> done) {
+void Websocket::Dial(const StreamUrl& url, std::string open_frame,
+                     std::function<void(const std::string&)> done) {
   auto self = shared_from_this();
+  auto open = std::make_shared<const std::string>(std::move(open_frame));
   auto resolver = std::make_shared<tcp::resolver>(ws_.get_executor());
   auto fail = [self, done](const std::string& step, const beast::error_code& ec) {
     if (!self->done_) done(step + ": " + ec.message());
@@ -69,17 +71,17 @@ void Websocket::Dial(const StreamUrl& url, std::function<void(const std::string&
   std::string host_header = url.port == "443" ? url.host : url.host + ":" + url.port;
   resolver->async_resolve(
       url.host, url.port,
-      [self, resolver, url, host_header, done, fail](beast::error_code ec,
-                                                     tcp::resolver::results_type results) {
+      [self, resolver, url, host_header, open, done, fail](beast::error_code ec,
+                                                           tcp::resolver::results_type results) {
         if (ec) return fail("resolve " + url.host, ec);
         beast::get_lowest_layer(self->ws_).expires_after(kDialTimeout);
         beast::get_lowest_layer(self->ws_).async_connect(
             results,
-            [self, url, host_header, done, fail](beast::error_code ec, const tcp::endpoint&) {
+            [self, url, host_header, open, done, fail](beast::error_code ec, const tcp::endpoint&) {
               if (ec) return fail("connect", ec);
               self->ws_.next_layer().async_handshake(
                   asio::ssl::stream_base::client,
-                  [self, url, host_header, done, fail](beast::error_code ec) {
+                  [self, url, host_header, open, done, fail](beast::error_code ec) {
                     if (ec) return fail("tls handshake", ec);
                     beast::get_lowest_layer(self->ws_).expires_never();
                     websocket::stream_base::timeout timeout{};
@@ -88,10 +90,11 @@ void Websocket::Dial(const StreamUrl& url, std::function<void(const std::string&
                     timeout.keep_alive_pings = true;
                     self->ws_.set_option(timeout);
                     self->ws_.async_handshake(host_header, url.target,
-                                              [self, done, fail](beast::error_code ec) {
+                                              [self, open, done, fail](beast::error_code ec) {
                                                 if (ec) return fail("websocket upgrade", ec);
                                                 if (self->done_) return;
                                                 self->open_ = true;
+                                                self->queue_.push_front(Pending{open, true});
                                                 done("");
                                                 self->WriteNext();
                                               });
@@ -102,7 +105,6 @@ void Websocket::Dial(const StreamUrl& url, std::function<void(const std::string&
 
 void Websocket::Send(std::shared_ptr<const std::string> bytes, bool text) {
   if (done_ && !close_done_) return;
-  queued_bytes_ += bytes->size();
   queue_.push_back(Pending{std::move(bytes), text});
   WriteNext();
 }
@@ -126,11 +128,9 @@ void Websocket::WriteNext() {
   auto self = shared_from_this();
   ws_.async_write(asio::buffer(*queue_.front().bytes), [self](beast::error_code ec, size_t) {
     self->writing_ = false;
-    self->queued_bytes_ -= self->queue_.front().bytes->size();
     self->queue_.pop_front();
     if (ec) {
       self->queue_.clear();
-      self->queued_bytes_ = 0;
       if (self->close_done_) {
         auto done = std::move(self->close_done_);
         self->close_done_ = nullptr;
@@ -143,7 +143,6 @@ void Websocket::WriteNext() {
 }
 
 void Websocket::Read() {
-  paused_ = false;
   if (reading_ || done_) return;
   reading_ = true;
   auto self = shared_from_this();
@@ -155,7 +154,7 @@ void Websocket::Read() {
     self->handlers_.on_message(
         std::string_view(static_cast<const char*>(data.data()), data.size()));
     self->read_buffer_.consume(self->read_buffer_.size());
-    if (!self->paused_) self->Read();
+    self->Read();
   });
 }
 

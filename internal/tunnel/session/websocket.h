@@ -35,19 +35,16 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
 
   Websocket(boost::asio::io_context& io, boost::asio::ssl::context& tls, Handlers handlers);
 
-  // Connects, checks the server's certificate for the host and upgrades; `done` gets an empty
-  // text on success, else the cause.
-  void Dial(const StreamUrl& url, std::function<void(const std::string& error)> done);
+  // Connects, checks the server's certificate for the host, upgrades and sends `open_frame` as a
+  // text message ahead of anything queued; `done` gets an empty text on success, else the cause.
+  void Dial(const StreamUrl& url, std::string open_frame,
+            std::function<void(const std::string& error)> done);
   // Queues a message; messages go out in the order queued.
   void Send(std::shared_ptr<const std::string> bytes, bool text = false);
-  // Starts reading when not already reading (reads pause while the owner is full).
+  // Reads message after message until the websocket fails or closes.
   void Read();
-  void PauseReading() { paused_ = true; }
-  bool reading() const { return reading_; }
   // Upgraded, and neither failed nor closing.
   bool open() const { return open_ && !done_; }
-  // Bytes queued and not yet written.
-  size_t queued_bytes() const { return queued_bytes_; }
   // Sends a close frame once the queue is written; `done` is called when the peer answered,
   // failed, or `io` gave up. Handlers are no longer called.
   void Close(std::function<void()> done);
@@ -66,10 +63,8 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
   Handlers handlers_;
   boost::beast::flat_buffer read_buffer_;
   std::deque<Pending> queue_;
-  size_t queued_bytes_ = 0;
   bool writing_ = false;
   bool reading_ = false;
-  bool paused_ = false;
   bool open_ = false;
   bool done_ = false;  // failed, closing or abandoned: no more handler calls
   std::function<void()> close_done_;

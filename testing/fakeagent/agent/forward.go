@@ -14,6 +14,9 @@ type muxConn struct {
 	s *session
 	r *io.PipeReader
 	w *io.PipeWriter
+	// Client payloads on their way into the smux session, so a full session buffer does not
+	// stop the websocket reader (and with it the acknowledgements the agent's own sending needs).
+	in chan []byte
 }
 
 func (c *muxConn) Read(b []byte) (int, error) { return c.r.Read(b) }
@@ -36,7 +39,12 @@ type mux struct {
 
 func newMux(s *session) forwarder {
 	r, w := io.Pipe()
-	conn := &muxConn{s: s, r: r, w: w}
+	conn := &muxConn{s: s, r: r, w: w, in: make(chan []byte, 10000)}
+	go func() {
+		for payload := range conn.in {
+			w.Write(payload)
+		}
+	}()
 	config := smux.DefaultConfig()
 	config.Version = 1
 	config.KeepAliveDisabled = !*keepalive
@@ -82,7 +90,7 @@ func relay(a, b io.ReadWriteCloser) {
 	closeBoth()
 }
 
-func (m *mux) input(payload []byte) { m.conn.w.Write(payload) }
+func (m *mux) input(payload []byte) { m.conn.in <- payload }
 func (m *mux) flag(value uint32) {
 	if value == flagTerminateSession {
 		m.stop()

@@ -34,6 +34,7 @@ var (
 	encryption   = flag.Bool("request-encryption", false, "ask for KMS encryption")
 	sessionType  = flag.String("session-type", "Port", "the SessionType asked for; empty: none")
 	window       = flag.Int("window", 1000, "most unacknowledged messages the agent sends")
+	deafAfter    = flag.Int("deaf-after", 0, "ignore every client message after the first N")
 	closeChannel = flag.Int("close-channel-after", 0, "send channel_closed after N client messages")
 )
 

@@ -284,6 +284,10 @@ func (s *session) onInput(conn *websocket.Conn, m *message) {
 	s.mu.Lock()
 	s.clientCount++
 	count := s.clientCount
+	if *deafAfter > 0 && count > *deafAfter {
+		s.mu.Unlock()
+		return
+	}
 	if *dropEvery > 0 && count%*dropEvery == 0 && !s.dropped[m.Sequence] {
 		s.dropped[m.Sequence] = true
 		s.mu.Unlock()

@@ -1,0 +1,57 @@
+// libFuzzer target: any bytes the network can send, as a data channel message and as pieces of
+// the multiplexer's byte stream. Built with clang by fuzz.sh, not by the project's build.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "internal/error.h"
+#include "internal/tunnel/session/message.h"
+#include "internal/tunnel/session/smux.h"
+
+namespace {
+
+using namespace orvo::tunnel::session;
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void DecodeMessage(std::string_view bytes) {
+  std::optional<Message> message = Decode(bytes);
+  if (!message || message->type.empty()) return;
+  // What was read writes back to a message that reads the same.
+  std::optional<Message> again = Decode(Encode(*message));
+  Check(again.has_value() || message->created_ms == 0);
+  if (!again) return;
+  Check(again->type == message->type.substr(0, 32));
+  Check(again->sequence == message->sequence && again->id == message->id);
+  Check(again->payload == message->payload);
+}
+
+// The first byte sets the piece size; the reader never holds more than a frame and a piece.
+void Reassemble(std::string_view bytes) {
+  if (bytes.empty()) return;
+  size_t piece = 1 + static_cast<uint8_t>(bytes[0]) * 64;
+  bytes.remove_prefix(1);
+  smux::FrameReader reader;
+  try {
+    for (size_t at = 0; at < bytes.size(); at += piece) {
+      reader.Feed(bytes.substr(at, piece));
+      while (std::optional<smux::Frame> frame = reader.Next()) {
+        Check(frame->data.size() <= smux::kMaxData);
+      }
+      Check(reader.buffered() <= smux::kHeaderSize + smux::kMaxData + piece);
+    }
+  } catch (const orvo::Error&) {
+    // A protocol error ends the stream; that is the expected way out.
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  DecodeMessage(bytes);
+  Reassemble(bytes);
+  return 0;
+}
