@@ -119,9 +119,9 @@ TEST_F(AnalyzerTest, ClassifiesKeysByTheShopKeyShape) {
   Analyzer analyzer = MakeAnalyzer();
   analyzer.Analyze();
   ExpectFigures(analyzer, Measure(keys), static_cast<int64_t>(keys.size()));
-  EXPECT_EQ(analyzer.GetTopLargestKeys().front(),
-            (LargestKey{keys[2].name, "shop0002",
-                        server_.Integer({"MEMORY", "USAGE", keys[2].name})}));
+  EXPECT_EQ(
+      analyzer.GetTopLargestKeys().front(),
+      (LargestKey{keys[2].name, "shop0002", server_.Integer({"MEMORY", "USAGE", keys[2].name})}));
 }
 
 TEST_F(AnalyzerTest, TopListHoldsTheFiveLargestWhenSizesTie) {
