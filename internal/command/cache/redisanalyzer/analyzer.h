@@ -13,7 +13,6 @@
 
 #include "internal/command/cache/redisanalyzer/counter_map.h"
 #include "internal/command/cache/redisanalyzer/key_pattern.h"
-#include "internal/command/cache/redisanalyzer/key_queue.h"
 #include "internal/command/cache/redisanalyzer/redis_connection.h"
 #include "internal/command/cache/redisanalyzer/top_keys.h"
 
@@ -21,8 +20,9 @@ namespace orvo::command::cachecmd::redisanalyzer {
 
 class Analyzer {
  public:
-  // The queue between the scan and the workers, and the number of workers, each with one
-  // connection and at most one request in flight: the most load the analyser puts on a cache.
+  // The keys scanned but not yet taken that the scan waits for before it asks for more, and the
+  // number of workers, each with one connection and at most one request in flight: the most
+  // load the analyser puts on a cache.
   static constexpr size_t kQueueCapacity = 2000;
   static constexpr int kWorkers = 30;
 
@@ -30,7 +30,8 @@ class Analyzer {
 
   // Scans every key and runs the workers until each key is processed. Runs once. Throws
   // orvo::Error "get keys from cache: ..." at the first failed SCAN, after the workers finished
-  // the keys already queued.
+  // the keys already queued. The scan and the workers share one event loop on the calling
+  // thread: the workers are its connections, so no lock or thread hand-over slows them.
   void Analyze();
 
   // Copies of the counters, each read on its own while the workers go on.
@@ -50,9 +51,14 @@ class Analyzer {
   int64_t ProcessedKeys() const { return processedKeys.load(); }
 
  private:
-  // One worker: takes keys until the queue is closed and empty.
-  void process(RedisConnection& connection);
-  void measure(RedisConnection& connection, std::string_view key);
+  class Loop;
+  struct Worker;
+
+  // A worker's first steps with a key taken from the queue: false for a key that is not of the
+  // shops' shape; otherwise the key is counted and its parts noted for `measured`.
+  bool process(Worker& worker, std::string_view key);
+  // A worker's last steps, with the size the cache gave, or none when it failed.
+  void measured(Worker& worker, std::optional<int64_t> size);
   void updateTopLargestKeys(std::string_view name, std::string_view prefix, int64_t size);
 
   CounterMap versionKeyCount;
@@ -61,7 +67,6 @@ class Analyzer {
   CounterMap instanceKeySize;
   CounterMap instanceLargestKeySize;
   TopKeys topLargestKeys;
-  KeyQueue keys{kQueueCapacity};
   RedisAddress conn;
   KeyPattern keyPattern;
   std::atomic<int64_t> totalKeys{0};

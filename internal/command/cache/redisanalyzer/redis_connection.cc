@@ -1,109 +1,168 @@
 #include "internal/command/cache/redisanalyzer/redis_connection.h"
 
+#include <fcntl.h>
 #include <hiredis/hiredis.h>
-#include <sys/time.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <memory>
-#include <utility>
+#include <cstring>
 
 #include "internal/error.h"
 
 namespace orvo::command::cachecmd::redisanalyzer {
 namespace {
 
-// Bounds on a cache that stops answering, so that the analysis ends instead of hanging.
-constexpr timeval kConnectTimeout{5, 0};
-constexpr timeval kCommandTimeout{3, 0};
+constexpr int kConnectTimeoutMs = 5000;
 
-struct ReplyDeleter {
-  void operator()(redisReply* reply) const { freeReplyObject(reply); }
-};
-using Reply = std::unique_ptr<redisReply, ReplyDeleter>;
-
-std::string_view Text(const redisReply* reply) { return {reply->str, reply->len}; }
-
-int ParsePort(const std::string& port) {
+void CheckPort(const std::string& port) {
   int value = 0;
   const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
-  if (error != std::errc() || end != port.data() + port.size() || value < 0 || value > 65535) {
+  if (port.empty() || error != std::errc() || end != port.data() + port.size() || value < 0 ||
+      value > 65535) {
     throw Error("invalid port \"" + port + "\"");
   }
-  return value;
+}
+
+// A connected non-blocking socket to one of the host's addresses; -1 and the cause in `cause`.
+int ConnectTo(const addrinfo& address, std::string& cause) {
+  const int fd = socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                        address.ai_protocol);
+  if (fd < 0) {
+    cause = std::strerror(errno);
+    return -1;
+  }
+  int error = 0;
+  if (connect(fd, address.ai_addr, address.ai_addrlen) != 0) {
+    error = errno;
+    if (error == EINPROGRESS) {
+      pollfd wait{fd, POLLOUT, 0};
+      const int ready = poll(&wait, 1, kConnectTimeoutMs);
+      socklen_t length = sizeof error;
+      if (ready == 0) {
+        error = ETIMEDOUT;
+      } else if (ready < 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+        error = errno;
+      }
+    }
+  }
+  if (error != 0) {
+    cause = std::strerror(error);
+    close(fd);
+    return -1;
+  }
+  // Each request is one small write that waits for its answer: send it at once.
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return fd;
 }
 
 }  // namespace
 
+void ReplyDeleter::operator()(redisReply* reply) const { freeReplyObject(reply); }
+
 RedisConnection::RedisConnection(RedisAddress address) : address_(std::move(address)) {}
 
-RedisConnection::~RedisConnection() { Drop(); }
+RedisConnection::~RedisConnection() { Close(); }
 
-void RedisConnection::Drop() {
-  if (context_ != nullptr) redisFree(context_);
-  context_ = nullptr;
+void RedisConnection::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (reader_ != nullptr) redisReaderFree(reader_);
+  reader_ = nullptr;
+  output_.clear();
+  written_ = 0;
 }
 
-redisContext* RedisConnection::Connected() {
-  if (context_ != nullptr) return context_;
-  const std::string where = "dial " + address_.host + ":" + address_.port;
-  const int port = Step(where, [&] { return ParsePort(address_.port); });
-  redisContext* context = redisConnectWithTimeout(address_.host.c_str(), port, kConnectTimeout);
-  if (context == nullptr) throw Error(where + ": out of memory");
-  if (context->err != 0) {
-    const std::string cause = context->errstr;
-    redisFree(context);
-    throw Error(where + ": " + cause);
+void RedisConnection::Connect() {
+  Close();
+  Step("dial " + address_.host + ":" + address_.port, [&] {
+    CheckPort(address_.port);
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (const int error =
+            getaddrinfo(address_.host.c_str(), address_.port.c_str(), &hints, &found)) {
+      throw Error(gai_strerror(error));
+    }
+    std::string cause;
+    for (const addrinfo* a = found; a != nullptr && fd_ < 0; a = a->ai_next) {
+      fd_ = ConnectTo(*a, cause);
+    }
+    freeaddrinfo(found);
+    if (fd_ < 0) throw Error(cause);
+  });
+  reader_ = redisReaderCreate();
+  if (reader_ == nullptr) {
+    Close();
+    throw Error("dial " + address_.host + ":" + address_.port + ": out of memory");
   }
-  redisSetTimeout(context, kCommandTimeout);
-  context_ = context;
-  return context_;
 }
 
-ScanPage::ScanPage(redisReply* reply) : reply_(reply) {}
-ScanPage::~ScanPage() {
-  if (reply_ != nullptr) freeReplyObject(reply_);
-}
-ScanPage::ScanPage(ScanPage&& other) noexcept : reply_(std::exchange(other.reply_, nullptr)) {}
-std::string_view ScanPage::cursor() const { return Text(reply_->element[0]); }
-size_t ScanPage::size() const { return reply_->element[1]->elements; }
-std::string_view ScanPage::key(size_t i) const { return Text(reply_->element[1]->element[i]); }
-
-ScanPage RedisConnection::Scan(std::string_view cursor) {
-  redisContext* context = Connected();
-  Reply reply(static_cast<redisReply*>(
-      redisCommand(context, "SCAN %b MATCH * COUNT 1000", cursor.data(), cursor.size())));
-  if (!reply) {
-    const std::string cause = context->errstr;
-    Drop();
-    throw Error(cause.empty() ? "no answer" : cause);
+bool RedisConnection::Send(std::initializer_list<std::string_view> args) {
+  if (!wants_write()) {
+    output_.clear();
+    written_ = 0;
   }
-  if (reply->type == REDIS_REPLY_ERROR) throw Error(std::string(Text(reply.get())));
-  auto is_string = [](const redisReply* r) { return r->type == REDIS_REPLY_STRING; };
-  if (reply->type != REDIS_REPLY_ARRAY || reply->elements != 2 || !is_string(reply->element[0]) ||
-      reply->element[1]->type != REDIS_REPLY_ARRAY ||
-      !std::all_of(reply->element[1]->element,
-                   reply->element[1]->element + size_t{reply->element[1]->elements}, is_string)) {
-    throw Error("unexpected answer to SCAN");
+  output_ += '*';
+  output_ += std::to_string(args.size());
+  output_ += "\r\n";
+  for (std::string_view arg : args) {
+    output_ += '$';
+    output_ += std::to_string(arg.size());
+    output_ += "\r\n";
+    output_ += arg;
+    output_ += "\r\n";
   }
-  return ScanPage(reply.release());
+  return Write();
 }
 
-std::optional<int64_t> RedisConnection::MemoryUsage(std::string_view key) {
-  redisContext* context = nullptr;
-  try {
-    context = Connected();
-  } catch (const Error&) {
-    return std::nullopt;
+bool RedisConnection::Write() {
+  while (wants_write()) {
+    const ssize_t n = write(fd_, output_.data() + written_, output_.size() - written_);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+      failure_ = std::strerror(errno);
+      return false;
+    }
+    written_ += static_cast<size_t>(n);
   }
-  Reply reply(
-      static_cast<redisReply*>(redisCommand(context, "MEMORY USAGE %b", key.data(), key.size())));
-  if (!reply) {
-    Drop();
-    return std::nullopt;
+  return true;
+}
+
+bool RedisConnection::Read() {
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = read(fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      redisReaderFeed(reader_, buffer, static_cast<size_t>(n));
+      if (static_cast<size_t>(n) < sizeof buffer) return true;
+      continue;
+    }
+    if (n == 0) {
+      failure_ = "connection closed by the server";
+      return false;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+    failure_ = std::strerror(errno);
+    return false;
   }
-  if (reply->type != REDIS_REPLY_INTEGER) return std::nullopt;
-  return reply->integer;
+}
+
+Reply RedisConnection::Next() {
+  void* reply = nullptr;
+  if (redisReaderGetReply(reader_, &reply) != REDIS_OK) {
+    throw Error(std::string("invalid answer: ") + reader_->errstr);
+  }
+  return Reply(static_cast<redisReply*>(reply));
 }
 
 }  // namespace orvo::command::cachecmd::redisanalyzer

@@ -1,14 +1,16 @@
-// One blocking connection to a Redis server, made on its first command and made again after a
-// failure, with the two commands the analyser sends. Not safe for concurrent use: each task
-// holds a connection of its own, so that each has at most one request in flight.
+// One connection to a Redis server for an event loop: connected on request (blocking, with a
+// bound), then non-blocking, with its output buffered and its answers parsed as they arrive.
+// Its buffers keep their size from one command to the next, so a steady stream of commands
+// costs no allocations beyond the parser's answers.
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
-struct redisContext;
+struct redisReader;
 struct redisReply;
 
 namespace orvo::command::cachecmd::redisanalyzer {
@@ -20,22 +22,11 @@ struct RedisAddress {
   std::string port;
 };
 
-// One answer of SCAN: the next cursor ("0" after the last page) and the keys, in the answer's
-// order, as views into the answer, which the page owns.
-class ScanPage {
- public:
-  explicit ScanPage(redisReply* reply);
-  ~ScanPage();
-  ScanPage(ScanPage&& other) noexcept;
-  ScanPage& operator=(ScanPage&&) = delete;
-
-  std::string_view cursor() const;
-  size_t size() const;
-  std::string_view key(size_t i) const;
-
- private:
-  redisReply* reply_;
+struct ReplyDeleter {
+  void operator()(redisReply* reply) const;
 };
+// A parsed answer.
+using Reply = std::unique_ptr<redisReply, ReplyDeleter>;
 
 class RedisConnection {
  public:
@@ -44,21 +35,34 @@ class RedisConnection {
   RedisConnection(const RedisConnection&) = delete;
   RedisConnection& operator=(const RedisConnection&) = delete;
 
-  // One page of SCAN with MATCH "*" and COUNT 1000. Throws orvo::Error when the server cannot
-  // be reached or answers with an error.
-  ScanPage Scan(std::string_view cursor);
+  // Connects, waiting at most a few seconds. Throws orvo::Error "dial host:port: cause".
+  void Connect();
+  bool connected() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  // Closes the connection; answers not yet read are lost.
+  void Close();
 
-  // MEMORY USAGE of the key, in bytes; nothing when the request fails, the server refuses it or
-  // the key has gone.
-  std::optional<int64_t> MemoryUsage(std::string_view key);
+  // Queues a command and writes what the socket takes now; false when writing failed.
+  bool Send(std::initializer_list<std::string_view> args);
+  // Writes more of the queued output; false when that failed.
+  bool Write();
+  bool wants_write() const { return written_ < output_.size(); }
+  // Reads what has arrived; false when the server closed the connection or reading failed.
+  bool Read();
+  // The next complete answer, or null while none is complete. Throws orvo::Error when the
+  // server's bytes are no valid answer.
+  Reply Next();
+
+  // Why the last Send, Write or Read failed.
+  const std::string& failure() const { return failure_; }
 
  private:
-  // The live context, connected now when there is none; throws orvo::Error when that fails.
-  redisContext* Connected();
-  void Drop();
-
   RedisAddress address_;
-  redisContext* context_ = nullptr;
+  int fd_ = -1;
+  std::string output_;
+  size_t written_ = 0;
+  redisReader* reader_ = nullptr;
+  std::string failure_;
 };
 
 }  // namespace orvo::command::cachecmd::redisanalyzer
