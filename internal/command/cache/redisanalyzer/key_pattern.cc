@@ -2,17 +2,18 @@
 
 #include <re2/re2.h>
 
-#include <algorithm>
 #include <array>
+#include <string>
 
 #include "internal/error.h"
 
 namespace orvo::command::cachecmd::redisanalyzer {
 namespace {
 
-constexpr const char* kPattern =
-    R"(^(?P<versionHash>[a-f0-9]{8})-(?P<prefix>[a-zA-Z0-9]{8}).+:(?P<tags>\x01tags\x01)?)"
-    R"((?P<key>[\.a-zA-Z-]+)(-[a-f0-9]{32})*$)";
+// The key pattern is the head followed by the tail.
+constexpr std::string_view kHead = R"(^(?P<versionHash>[a-f0-9]{8})-(?P<prefix>[a-zA-Z0-9]{8}))";
+constexpr std::string_view kTail =
+    R"(.+:(?P<tags>\x01tags\x01)?(?P<key>[\.a-zA-Z-]+)(-[a-f0-9]{32})*$)";
 
 int Group(const re2::RE2& pattern, const std::string& name) {
   const auto& groups = pattern.NamedCapturingGroups();
@@ -31,22 +32,24 @@ re2::RE2::Options ByteOptions() {
 
 }  // namespace
 
-KeyPattern::KeyPattern() : pattern_(std::make_unique<re2::RE2>(kPattern, ByteOptions())) {
-  if (!pattern_->ok()) throw Error("key pattern: " + pattern_->error());
-  version_hash_group_ = Group(*pattern_, "versionHash");
-  prefix_group_ = Group(*pattern_, "prefix");
+KeyPattern::KeyPattern()
+    : pattern_(std::make_unique<re2::RE2>(std::string(kHead) + std::string(kTail), ByteOptions())),
+      head_(std::make_unique<re2::RE2>(std::string(kHead), ByteOptions())) {
+  for (const re2::RE2* compiled : {pattern_.get(), head_.get()}) {
+    if (!compiled->ok()) throw Error("key pattern: " + compiled->error());
+  }
+  version_hash_group_ = Group(*head_, "versionHash");
+  prefix_group_ = Group(*head_, "prefix");
 }
 
 KeyPattern::~KeyPattern() = default;
 
 std::optional<KeyParts> KeyPattern::Match(std::string_view key) const {
-  // Only the groups up to the last one read are asked for: fewer groups, faster matching.
-  constexpr int kMaxGroups = 8;
-  const int groups = std::max(version_hash_group_, prefix_group_) + 1;
-  std::array<re2::StringPiece, kMaxGroups> found;
-  if (groups > kMaxGroups ||
-      !pattern_->Match(re2::StringPiece(key.data(), key.size()), 0, key.size(),
-                       re2::RE2::UNANCHORED, found.data(), groups)) {
+  const re2::StringPiece text(key.data(), key.size());
+  if (!pattern_->Match(text, 0, key.size(), re2::RE2::UNANCHORED, nullptr, 0)) return std::nullopt;
+  constexpr int kGroups = 3;
+  std::array<re2::StringPiece, kGroups> found;
+  if (!head_->Match(text, 0, key.size(), re2::RE2::UNANCHORED, found.data(), kGroups)) {
     return std::nullopt;
   }
   auto view = [&](int group) { return std::string_view(found[group].data(), found[group].size()); };

@@ -27,7 +27,10 @@ class KeyPattern {
   std::optional<KeyParts> Match(std::string_view key) const;
 
  private:
+  // The whole shape, matched without groups (the fast way), and its two leading groups alone,
+  // which the whole shape fixes, to read them.
   std::unique_ptr<re2::RE2> pattern_;
+  std::unique_ptr<re2::RE2> head_;
   int version_hash_group_ = 0;
   int prefix_group_ = 0;
 };

@@ -16,12 +16,14 @@ Poller::~Poller() { close(fd_); }
 
 void Poller::Watch(int fd, int id, bool write) {
   if (static_cast<size_t>(fd) >= watched_.size()) watched_.resize(fd + 1, 0);
+  const uint8_t mode = write ? 2 : 1;
+  if (watched_[fd] == mode) return;
   epoll_event event{};
   event.events = EPOLLIN | (write ? EPOLLOUT : 0u);
   event.data.u32 = static_cast<uint32_t>(id);
   const int op = watched_[fd] ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
   if (epoll_ctl(fd_, op, fd, &event) != 0) throw ErrnoError("epoll_ctl");
-  watched_[fd] = 1;
+  watched_[fd] = mode;
 }
 
 void Poller::Forget(int fd) {

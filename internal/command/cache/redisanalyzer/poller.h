@@ -4,6 +4,7 @@
 #include <sys/epoll.h>
 
 #include <chrono>
+#include <cstdint>
 #include <vector>
 
 namespace orvo::command::cachecmd::redisanalyzer {
@@ -16,7 +17,8 @@ class Poller {
   Poller(const Poller&) = delete;
   Poller& operator=(const Poller&) = delete;
 
-  // Watches `fd` for input, and for room to write when `write` is set; again to change that.
+  // Watches `fd` for input, and for room to write when `write` is set; again to change that
+  // (a call that changes nothing costs no system call).
   void Watch(int fd, int id, bool write);
   void Forget(int fd);
 
@@ -30,7 +32,7 @@ class Poller {
 
  private:
   int fd_;
-  std::vector<int> watched_;  // by fd: 0 unwatched, 1 watched
+  std::vector<uint8_t> watched_;  // by fd: 0 unwatched, 1 for input, 2 also for writing
   std::vector<epoll_event> raw_;
   std::vector<Event> events_;
 };
