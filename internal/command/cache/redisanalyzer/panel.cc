@@ -79,26 +79,29 @@ void TablePanel::Draw(term::Screen& screen, const Rect& rect, bool focused) cons
   const int height = rect.height - 2;
   if (width <= 0 || height <= 0 || rows_.empty()) return;
 
+  // Only the rows that fit are laid out: a table of thousands of instances costs no more to
+  // draw than a screenful, and the columns are as wide as what shows.
+  const int page = std::max((height - 2) / 2, 1);  // the bottom rule may be cut off
+  const int rows = static_cast<int>(rows_.size()) - 1;
+  page_ = page;
+  offset_ = std::clamp(offset_, std::max(selected_ - page, 0), std::max(selected_ - 1, 0));
+  offset_ = std::clamp(offset_, 0, std::max(rows - page, 0));
+
   term::Table table(term::TableStyle{.upper_case_header = false, .row_separators = true});
   std::vector<std::string> header;
   for (const std::string& title : rows_.front()) header.push_back(kHeader.Render(title));
   table.SetHeader(std::move(header));
-  for (size_t r = 1; r < rows_.size(); ++r) {
+  const int last = std::min(rows, offset_ + page);
+  for (int r = offset_ + 1; r <= last; ++r) {
     std::vector<term::TableCell> cells;
     for (const std::string& text : rows_[r]) cells.emplace_back(Printable(text));
     table.AddRow(std::move(cells));
   }
-  // Row r (the header being 0) is line 2r+1 of the table, between two rule lines.
+  // The header is line 1 of the table and row r (from 1) line 2r+1, between rule lines.
   const std::vector<std::string> lines = term::SplitLines(table.Render());
-  page_ = std::max((height - 1) / 2, 1);
-  offset_ = std::clamp(offset_, std::max(selected_ - page_ + 1, 0), selected_);
-  for (int line = 0; line < height; ++line) {
-    const size_t at = static_cast<size_t>(2 * offset_ + line);
-    if (at >= lines.size()) break;
-    std::string text = term::Truncate(lines[at], width);
-    if (focused && rows_.size() > 1 && static_cast<int>(at) == 2 * selected_ + 1) {
-      text = kSelected.Render(text);
-    }
+  for (int line = 0; line < height && line < static_cast<int>(lines.size()); ++line) {
+    std::string text = term::Truncate(lines[line], width);
+    if (focused && rows > 0 && line == 2 * (selected_ - offset_) + 1) text = kSelected.Render(text);
     screen.Draw(rect.x + 1, rect.y + 1 + line, text);
   }
 }
