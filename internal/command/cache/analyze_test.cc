@@ -146,6 +146,8 @@ std::string Share(int64_t size, int64_t total) {
   return text;
 }
 
+// The analysis ends well before the first refresh: what the tables show comes from the redraw
+// at its end.
 TEST_F(AnalyzeTest, LiveViewShowsTheFiguresAndCtrlCLeavesIt) {
   std::vector<std::tuple<std::string, std::string, size_t>> keys;
   for (int i = 0; i < 3000; ++i) {
@@ -185,6 +187,30 @@ TEST_F(AnalyzeTest, LiveViewShowsTheFiguresAndCtrlCLeavesIt) {
   pane.ExpectRestored();
   const std::string after = pane.tmux().Capture();
   EXPECT_NE(after.find(Summary(f) + "exit=0"), std::string::npos) << after;
+}
+
+TEST_F(AnalyzeTest, TablesScrollToTheSelectedRow) {
+  // Sixty instances, the larger the later, more than the instances table shows at once.
+  std::vector<std::tuple<std::string, std::string, size_t>> keys;
+  char prefix[16];
+  for (int i = 0; i < 60; ++i) {
+    std::snprintf(prefix, sizeof prefix, "inst%04d", i);
+    keys.emplace_back("12345678", prefix, static_cast<size_t>(100 + 64 * i));
+  }
+  Seed(keys);
+  AnalyzePane pane(Args());
+  ASSERT_TRUE(pane.tmux().WaitFor("Analysis completed!")) << pane.tmux().Capture();
+  EXPECT_NE(pane.tmux().Capture().find("│ inst0059 │"), std::string::npos);
+  EXPECT_EQ(pane.tmux().Capture().find("│ inst0000 │"), std::string::npos);
+
+  // Tab gives the instances the focus; End selects the last row, the smallest instance.
+  pane.tmux().SendKeys({"Tab", "End"});
+  ASSERT_TRUE(pane.tmux().WaitFor("│ inst0000 │")) << pane.tmux().Capture();
+  EXPECT_EQ(pane.tmux().Capture().find("│ inst0059 │"), std::string::npos);
+  const std::string styled = pane.tmux().Capture(true);
+  EXPECT_NE(styled.find("\x1b[7m"), std::string::npos) << "no selected row";
+  pane.tmux().SendKeys({"C-c"});
+  pane.ExpectRestored();
 }
 
 TEST_F(AnalyzeTest, LiveViewShowsAFailedScanUntilTheUserLeaves) {
