@@ -20,6 +20,9 @@ constexpr auto kRequestTimeout = std::chrono::seconds(3);
 constexpr auto kTick = std::chrono::milliseconds(100);
 // The page size the scan asks for; the server may answer with a few more or fewer.
 constexpr size_t kScanCount = 1000;
+// After a worker failed to connect, how long no worker tries again: connecting holds up the
+// loop, and a cache that is gone must not hold it up once per key.
+constexpr auto kConnectBackoff = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -134,9 +137,11 @@ class Analyzer::Loop {
   bool Start(Worker& worker) {
     RedisConnection& c = worker.connection;
     if (!c.connected()) {
+      if (Clock::now() < connect_again_) return false;
       try {
         c.Connect();
       } catch (const Error&) {
+        connect_again_ = Clock::now() + kConnectBackoff;
         return false;
       }
     }
@@ -198,6 +203,7 @@ class Analyzer::Loop {
   Scan scan_ = Scan::kReady;
   std::string cursor_ = "0";
   Clock::time_point scan_deadline_;
+  Clock::time_point connect_again_;
   std::deque<ScanPage> pages_;  // the queue: keys scanned and not yet taken
   size_t next_ = 0;             // the first key of the front page not yet taken
   size_t queued_ = 0;

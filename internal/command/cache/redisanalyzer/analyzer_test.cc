@@ -180,6 +180,23 @@ TEST_F(AnalyzerTest, KeysWhoseSizeIsRefusedCountButAddNoSize) {
   EXPECT_EQ(analyzer.GetInstanceLargestKeySize("Refused1"), std::nullopt);
 }
 
+TEST_F(AnalyzerTest, WorkersTheCacheTurnsAwayCountTheirKeysWithoutSize) {
+  std::vector<SeedKey> keys;
+  for (int i = 0; i < 200; ++i)
+    keys.push_back(Shop("33333333", "Crowded1", std::to_string(i) + ":k", 10));
+  Seed(keys);
+  // Room for the test's client and the scan only: every worker's connection is answered with
+  // an error and closed.
+  server_.Run({{"CONFIG", "SET", "maxclients", "2"}});
+  Analyzer analyzer = MakeAnalyzer();
+  analyzer.Analyze();
+  server_.Run({{"CONFIG", "SET", "maxclients", "10000"}});
+  Expected e;
+  e.version_count["33333333"] = 200;
+  e.instance_count["Crowded1"] = 200;
+  ExpectFigures(analyzer, e, 200);
+}
+
 TEST_F(AnalyzerTest, RefusedScanFailsTheAnalysis) {
   Seed({Shop("11111111", "Shop0001", "-c:k", 10)});
   server_.Run({{"ACL", "SETUSER", "default", "-scan"}});
@@ -189,6 +206,15 @@ TEST_F(AnalyzerTest, RefusedScanFailsTheAnalysis) {
                   "get keys from cache: NOPERM this user has no permissions to run the 'scan'")));
   EXPECT_TRUE(analyzer.GetVersionKeyCount().empty());
   EXPECT_EQ(analyzer.ProcessedKeys(), 0);
+}
+
+TEST_F(AnalyzerTest, CacheThatStopsAnsweringFailsTheAnalysisInsteadOfHanging) {
+  Seed({Shop("11111111", "Shop0001", "-c:k", 10)});
+  // Longer than a request may wait for its answer; the server goes with the test.
+  server_.Run({{"CLIENT", "PAUSE", "4000", "ALL"}});
+  Analyzer analyzer = MakeAnalyzer();
+  EXPECT_THAT([&] { analyzer.Analyze(); },
+              testing_support::ThrowsErrorText("get keys from cache: i/o timeout"));
 }
 
 TEST(AnalyzerNoServerTest, UnreachableCacheFailsTheAnalysis) {
