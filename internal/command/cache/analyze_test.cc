@@ -198,15 +198,17 @@ TEST_F(AnalyzeTest, TablesScrollToTheSelectedRow) {
     keys.emplace_back("12345678", prefix, static_cast<size_t>(100 + 64 * i));
   }
   Seed(keys);
+  // An instance's row, with its one key; the top keys name instances too.
+  auto row = [](const std::string& prefix) { return "│ " + prefix + " │ 1    │"; };
   AnalyzePane pane(Args());
   ASSERT_TRUE(pane.tmux().WaitFor("Analysis completed!")) << pane.tmux().Capture();
-  EXPECT_NE(pane.tmux().Capture().find("│ inst0059 │"), std::string::npos);
-  EXPECT_EQ(pane.tmux().Capture().find("│ inst0000 │"), std::string::npos);
+  EXPECT_NE(pane.tmux().Capture().find(row("inst0059")), std::string::npos);
+  EXPECT_EQ(pane.tmux().Capture().find(row("inst0000")), std::string::npos);
 
   // Tab gives the instances the focus; End selects the last row, the smallest instance.
   pane.tmux().SendKeys({"Tab", "End"});
-  ASSERT_TRUE(pane.tmux().WaitFor("│ inst0000 │")) << pane.tmux().Capture();
-  EXPECT_EQ(pane.tmux().Capture().find("│ inst0059 │"), std::string::npos);
+  ASSERT_TRUE(pane.tmux().WaitFor(row("inst0000"))) << pane.tmux().Capture();
+  EXPECT_EQ(pane.tmux().Capture().find(row("inst0059")), std::string::npos);
   const std::string styled = pane.tmux().Capture(true);
   EXPECT_NE(styled.find("\x1b[7m"), std::string::npos) << "no selected row";
   pane.tmux().SendKeys({"C-c"});
