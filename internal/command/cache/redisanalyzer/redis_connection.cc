@@ -125,7 +125,8 @@ bool RedisConnection::Send(std::initializer_list<std::string_view> args) {
 
 bool RedisConnection::Write() {
   while (wants_write()) {
-    const ssize_t n = write(fd_, output_.data() + written_, output_.size() - written_);
+    // A server that has hung up must fail the write, not end the process with SIGPIPE.
+    const ssize_t n = send(fd_, output_.data() + written_, output_.size() - written_, MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
