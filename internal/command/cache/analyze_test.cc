@@ -2,6 +2,7 @@
 // analysis runs to its summary lines) and with its live view in a tmux pane.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -213,6 +214,22 @@ TEST_F(AnalyzeTest, TablesScrollToTheSelectedRow) {
   EXPECT_NE(styled.find("\x1b[7m"), std::string::npos) << "no selected row";
   pane.tmux().SendKeys({"C-c"});
   pane.ExpectRestored();
+}
+
+TEST_F(AnalyzeTest, CtrlCBeforeTheEndRestoresTheScreenAtOnceAndTheSummaryFollows) {
+  const Figures f = Seed({{"0a1b2c3d", "Shop0001", 10}});
+  // The cache holds every answer for two seconds: the user leaves while the scan waits.
+  server_.Run({{"CLIENT", "PAUSE", "2000", "ALL"}});
+  AnalyzePane pane(Args());
+  ASSERT_TRUE(pane.tmux().WaitFor("Starting analysis...")) << pane.tmux().Capture();
+  pane.tmux().SendKeys({"C-c"});
+  for (int i = 0; i < 100 && pane.tmux().Display("#{alternate_on}") != "0"; ++i) usleep(10000);
+  EXPECT_EQ(pane.tmux().Display("#{alternate_on}"), "0");
+  EXPECT_EQ(pane.tmux().Capture().find("Version Key Count"), std::string::npos)
+      << "the summary came before the analysis could end";
+  pane.ExpectRestored();
+  EXPECT_NE(pane.tmux().Capture().find(Summary(f) + "exit=0"), std::string::npos)
+      << pane.tmux().Capture();
 }
 
 TEST_F(AnalyzeTest, LiveViewShowsAFailedScanUntilTheUserLeaves) {
