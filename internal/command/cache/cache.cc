@@ -1,5 +1,6 @@
 #include "internal/command/cache/cache.h"
 
+#include "internal/command/cache/commands.h"
 #include "internal/command/cluster/family.h"
 
 namespace orvo::command::cachecmd {
@@ -10,6 +11,7 @@ std::unique_ptr<cli::Command> NewCommand() {
       "Manage Redis cache clusters: open tunnels, adjust capacity, configure maintenance windows, "
       "and set tags.");
   clustercmd::AddClusterCommands<clustercmd::CacheCluster>(*command);
+  command->AddCommand(NewAnalyzeCommand());
   return command;
 }
 

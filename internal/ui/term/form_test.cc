@@ -278,6 +278,18 @@ class CounterModel : public Model {
   std::string View() const override { return "count " + std::to_string(count); }
 };
 
+TEST(ProgramTest, StepsAfterARunThatCouldNotStartAreDropped) {
+  const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(null_fd, 0);
+  CounterModel model;
+  Program program({.input_fd = null_fd, .output_fd = null_fd});
+  EXPECT_THROW(program.Run(model), Error);
+  // Without a loop to run it, the step must come back unrun rather than wait forever.
+  EXPECT_FALSE(program.Call([] { ADD_FAILURE() << "ran"; }));
+  EXPECT_FALSE(program.Send(1));
+  close(null_fd);
+}
+
 TEST(ProgramTest, BackgroundWorkSendsAndCalls) {
   TestPty pty(60, 10);
   CounterModel model;

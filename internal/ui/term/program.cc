@@ -117,6 +117,12 @@ bool Program::Call(std::function<void()> step) {
 }
 
 void Program::Run(Model& model) {
+  // However Run ends, also when the view cannot start, the program has ended: a task that
+  // hands it a step, now or later, gets false instead of waiting for a loop that never runs.
+  struct EndOnExit {
+    Shared& shared;
+    ~EndOnExit() { shared.End(); }
+  } end_on_exit{*shared_};
   const Probe& probe = CurrentProbe();
   for (int fd : {options_.input_fd, options_.output_fd}) {
     if (!probe.is_terminal(fd)) throw Error(DescriptorName(fd) + " is not a terminal");

@@ -1,0 +1,169 @@
+#include "internal/command/cache/redisanalyzer/redis_connection.h"
+
+#include <fcntl.h>
+#include <hiredis/hiredis.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "internal/error.h"
+
+namespace orvo::command::cachecmd::redisanalyzer {
+namespace {
+
+constexpr int kConnectTimeoutMs = 5000;
+
+void CheckPort(const std::string& port) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
+  if (port.empty() || error != std::errc() || end != port.data() + port.size() || value < 0 ||
+      value > 65535) {
+    throw Error("invalid port \"" + port + "\"");
+  }
+}
+
+// A connected non-blocking socket to one of the host's addresses; -1 and the cause in `cause`.
+int ConnectTo(const addrinfo& address, std::string& cause) {
+  const int fd = socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                        address.ai_protocol);
+  if (fd < 0) {
+    cause = std::strerror(errno);
+    return -1;
+  }
+  int error = 0;
+  if (connect(fd, address.ai_addr, address.ai_addrlen) != 0) {
+    error = errno;
+    if (error == EINPROGRESS) {
+      pollfd wait{fd, POLLOUT, 0};
+      const int ready = poll(&wait, 1, kConnectTimeoutMs);
+      socklen_t length = sizeof error;
+      if (ready == 0) {
+        error = ETIMEDOUT;
+      } else if (ready < 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+        error = errno;
+      }
+    }
+  }
+  if (error != 0) {
+    cause = std::strerror(error);
+    close(fd);
+    return -1;
+  }
+  // Each request is one small write that waits for its answer: send it at once.
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return fd;
+}
+
+}  // namespace
+
+void ReplyDeleter::operator()(redisReply* reply) const { freeReplyObject(reply); }
+
+RedisConnection::RedisConnection(RedisAddress address) : address_(std::move(address)) {}
+
+RedisConnection::~RedisConnection() { Close(); }
+
+void RedisConnection::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (reader_ != nullptr) redisReaderFree(reader_);
+  reader_ = nullptr;
+  output_.clear();
+  written_ = 0;
+}
+
+void RedisConnection::Connect() {
+  Close();
+  Step("dial " + address_.host + ":" + address_.port, [&] {
+    CheckPort(address_.port);
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (const int error =
+            getaddrinfo(address_.host.c_str(), address_.port.c_str(), &hints, &found)) {
+      throw Error(gai_strerror(error));
+    }
+    std::string cause;
+    for (const addrinfo* a = found; a != nullptr && fd_ < 0; a = a->ai_next) {
+      fd_ = ConnectTo(*a, cause);
+    }
+    freeaddrinfo(found);
+    if (fd_ < 0) throw Error(cause);
+  });
+  reader_ = redisReaderCreate();
+  if (reader_ == nullptr) {
+    Close();
+    throw Error("dial " + address_.host + ":" + address_.port + ": out of memory");
+  }
+}
+
+bool RedisConnection::Send(std::initializer_list<std::string_view> args) {
+  if (!wants_write()) {
+    output_.clear();
+    written_ = 0;
+  }
+  output_ += '*';
+  output_ += std::to_string(args.size());
+  output_ += "\r\n";
+  for (std::string_view arg : args) {
+    output_ += '$';
+    output_ += std::to_string(arg.size());
+    output_ += "\r\n";
+    output_ += arg;
+    output_ += "\r\n";
+  }
+  return Write();
+}
+
+bool RedisConnection::Write() {
+  while (wants_write()) {
+    // A server that has hung up must fail the write, not end the process with SIGPIPE.
+    const ssize_t n = send(fd_, output_.data() + written_, output_.size() - written_, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+      failure_ = std::strerror(errno);
+      return false;
+    }
+    written_ += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool RedisConnection::Read() {
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = read(fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      redisReaderFeed(reader_, buffer, static_cast<size_t>(n));
+      if (static_cast<size_t>(n) < sizeof buffer) return true;
+      continue;
+    }
+    if (n == 0) {
+      failure_ = "connection closed by the server";
+      return false;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+    failure_ = std::strerror(errno);
+    return false;
+  }
+}
+
+Reply RedisConnection::Next() {
+  void* reply = nullptr;
+  if (redisReaderGetReply(reader_, &reply) != REDIS_OK) {
+    throw Error(std::string("invalid answer: ") + reader_->errstr);
+  }
+  return Reply(static_cast<redisReply*>(reply));
+}
+
+}  // namespace orvo::command::cachecmd::redisanalyzer
