@@ -72,6 +72,7 @@ void DataChannel::Dial(std::string token, int attempt) {
       ws_->Send(out.bytes);
       out.sent = Clock::now();
     }
+    reading_paused_ = false;
     ws_->Read();
   });
 }
@@ -139,6 +140,13 @@ void DataChannel::Deliver() {
     ++expected_;
   }
   delivering_ = false;
+  if (reading_paused_ && held_.size() < kPauseHeld / 2) {
+    reading_paused_ = false;
+    ws_->Read();
+  } else if (!reading_paused_ && held_.size() >= kPauseHeld) {
+    reading_paused_ = true;
+    ws_->PauseReading();
+  }
 }
 
 void DataChannel::Redeliver() { Deliver(); }

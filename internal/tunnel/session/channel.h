@@ -24,7 +24,10 @@ namespace orvo::tunnel::session {
 // Most stream messages sent and not yet acknowledged; local sockets are read only while
 // there is room, which is all the flow control the protocol has.
 inline constexpr size_t kMaxInFlight = 512;
-// Most agent messages held for in-order delivery; further ones are left unacknowledged.
+// Agent messages held for in-order delivery at which the websocket is no longer read, so the
+// agent's sending backs up instead of its messages being dropped (it resends only slowly).
+inline constexpr size_t kPauseHeld = 1024;
+// Most agent messages held; further ones are left unacknowledged.
 inline constexpr size_t kMaxHeld = 10000;
 // Stream payloads are cut to this size, as both ends read.
 inline constexpr size_t kMaxPayload = 1024;
@@ -94,6 +97,7 @@ class DataChannel {
   int64_t expected_ = 0;
   std::map<int64_t, Message> held_;
   bool delivering_ = false;
+  bool reading_paused_ = false;
 
   Handshake handshake_;
   bool handshake_done_ = false;

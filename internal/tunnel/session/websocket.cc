@@ -143,6 +143,7 @@ void Websocket::WriteNext() {
 }
 
 void Websocket::Read() {
+  paused_ = false;
   if (reading_ || done_) return;
   reading_ = true;
   auto self = shared_from_this();
@@ -154,7 +155,7 @@ void Websocket::Read() {
     self->handlers_.on_message(
         std::string_view(static_cast<const char*>(data.data()), data.size()));
     self->read_buffer_.consume(self->read_buffer_.size());
-    self->Read();
+    if (!self->paused_) self->Read();
   });
 }
 

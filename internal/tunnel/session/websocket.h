@@ -41,8 +41,11 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
             std::function<void(const std::string& error)> done);
   // Queues a message; messages go out in the order queued.
   void Send(std::shared_ptr<const std::string> bytes, bool text = false);
-  // Reads message after message until the websocket fails or closes.
+  // Reads message after message until the websocket fails or closes, or reading is paused;
+  // called again, it resumes.
   void Read();
+  // Stops reading after the message being handled, so the peer's sending backs up.
+  void PauseReading() { paused_ = true; }
   // Upgraded, and neither failed nor closing.
   bool open() const { return open_ && !done_; }
   // Sends a close frame once the queue is written; `done` is called when the peer answered,
@@ -65,6 +68,7 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
   std::deque<Pending> queue_;
   bool writing_ = false;
   bool reading_ = false;
+  bool paused_ = false;
   bool open_ = false;
   bool done_ = false;  // failed, closing or abandoned: no more handler calls
   std::function<void()> close_done_;
