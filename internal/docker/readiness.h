@@ -9,11 +9,11 @@
 namespace orvo::docker {
 
 struct DatabaseParams {
-  std::string username;
-  std::string password;
-  std::string database;
-  std::string host;
-  std::string port;
+  std::string username = {};
+  std::string password = {};
+  std::string database = {};
+  std::string host = {};
+  std::string port = {};
 };
 
 // Throws "open database: ..." when the settings cannot be used at all (a port that is no
