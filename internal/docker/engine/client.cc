@@ -10,7 +10,7 @@
 #include "internal/docker/engine/exchange.h"
 #include "internal/docker/engine/reference.h"
 #include "internal/docker/engine/tls_context.h"
-#include "internal/encoding/query_escape.h"
+#include "internal/encoding/query.h"
 
 namespace orvo::docker::engine {
 namespace {

@@ -5,6 +5,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "internal/docker/engine/client.h"
@@ -101,7 +102,8 @@ Exchange::Exchange(std::unique_ptr<Socket> socket, const std::string& host, cons
   boost::system::error_code ec;
   http::write(stream, message, ec);
   Check(ec, "send request");
-  parser_->body_limit(boost::none);
+  // No limit for streams (Boost 1.74 reads boost::none as a limit of nothing); ReadBody has one.
+  parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
   http::read_header(stream, buffer_, *parser_, ec);
   Check(ec, "read answer");
 }

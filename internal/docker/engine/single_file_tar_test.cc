@@ -1,36 +1,23 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "internal/docker/engine/client.h"
 #include "internal/error.h"
+#include "testing/process/files.h"
 
 namespace orvo::docker::engine {
 namespace {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvo-tar-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
+using testing_support::ReadFile;
+using testing_support::ScratchDir;
+using testing_support::WriteFile;
 
- private:
-  std::string path_;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
+// Runs the system's tar in `dir` with `arguments`; its standard output and error go to files.
+int Tar(const ScratchDir& dir, const std::string& arguments) {
+  std::string command = "cd '" + dir.path().string() + "' && tar " + arguments + " >out 2>err";
+  return std::system(command.c_str());
 }
 
 TEST(SingleFileTar, TheSystemTarExtractsContentAndMode) {
@@ -44,18 +31,16 @@ TEST(SingleFileTar, TheSystemTarExtractsContentAndMode) {
            Case{"exact-block", std::string(512, 'x'), 0755},
            Case{"odd", std::string(1025, '\0') + "tail", 0640},
        }) {
-    TempDir dir;
+    ScratchDir dir;
     std::string archive = SingleFileTar(c.name, c.content, c.mode);
     EXPECT_EQ(archive.size() % 512, 0u) << c.name;
-    { std::ofstream(dir.path() + "/a.tar", std::ios::binary) << archive; }
-    std::string command = "tar --no-same-owner -xf '" + dir.path() + "/a.tar' -C '" + dir.path() +
-                          "' --warning=no-timestamp 2>'" + dir.path() + "/err'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << c.name << ": " << ReadFile(dir.path() + "/err");
-    EXPECT_EQ(ReadFile(dir.path() + "/err"), "") << c.name;
-    const std::string extracted = dir.path() + "/" + c.name;
-    EXPECT_EQ(ReadFile(extracted), c.content) << c.name;
+    WriteFile(dir / "a.tar", archive);
+    ASSERT_EQ(Tar(dir, "--no-same-owner --warning=no-timestamp -xf a.tar"), 0)
+        << c.name << ": " << ReadFile(dir / "err");
+    EXPECT_EQ(ReadFile(dir / "err"), "") << c.name;
+    EXPECT_EQ(ReadFile(dir / c.name), c.content) << c.name;
     struct stat info {};
-    ASSERT_EQ(stat(extracted.c_str(), &info), 0) << c.name;
+    ASSERT_EQ(stat((dir / c.name).c_str(), &info), 0) << c.name;
     // tar applies the umask unless told otherwise; compare with what it would keep.
     mode_t mask = umask(0);
     umask(mask);
@@ -67,14 +52,12 @@ TEST(SingleFileTar, EndsWithTwoZeroBlocksAndListsOneFile) {
   std::string archive = SingleFileTar("f", "abc", 0600);
   ASSERT_EQ(archive.size(), 512u * 4);
   EXPECT_EQ(archive.substr(1024), std::string(1024, '\0'));
-  TempDir dir;
-  { std::ofstream(dir.path() + "/a.tar", std::ios::binary) << archive; }
-  std::string listing = dir.path() + "/list";
-  std::string command = "tar -tvf '" + dir.path() + "/a.tar' >'" + listing + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::string text = ReadFile(listing);
-  EXPECT_EQ(text.substr(0, 10), "-rw-------") << text;
-  EXPECT_NE(text.find(" f\n"), std::string::npos) << text;
+  ScratchDir dir;
+  WriteFile(dir / "a.tar", archive);
+  ASSERT_EQ(Tar(dir, "-tvf a.tar"), 0) << ReadFile(dir / "err");
+  std::string listing = ReadFile(dir / "out");
+  EXPECT_EQ(listing.substr(0, 10), "-rw-------") << listing;
+  EXPECT_NE(listing.find(" f\n"), std::string::npos) << listing;
 }
 
 TEST(SingleFileTar, RefusesNamesUstarCannotHold) {
