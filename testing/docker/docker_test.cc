@@ -1,0 +1,103 @@
+// The fixture's daemon and stand-in images as the container tests rely on them.
+#include "testing/docker/docker.h"
+
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace orvo::testing_support::docker {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// A listener on `address` that greets its first caller with one line.
+class Greeter {
+ public:
+  explicit Greeter(const std::string& address) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    socklen_t length = sizeof at;
+    if (fd_ < 0 || inet_pton(AF_INET, address.c_str(), &at.sin_addr) != 1 ||
+        bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(fd_, 1) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &length) != 0) {
+      throw std::runtime_error("cannot listen on " + address);
+    }
+    port_ = ntohs(at.sin_port);
+    thread_ = std::thread([this] {
+      const int peer = accept(fd_, nullptr, nullptr);
+      if (peer < 0) return;
+      const std::string line = "hello from the host\n";
+      (void)!write(peer, line.data(), line.size());
+      close(peer);
+    });
+  }
+  ~Greeter() {
+    shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    close(fd_);
+  }
+  int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+TEST(Dockerd, TheShellImageReportsItsArgumentsEnvironmentAndOptionFile) {
+  const Result run = Docker({"run", "--rm", "-e", "GREETING=hi there", "--entrypoint", "mysql",
+                             kMySQLImage, "--defaults-extra-file=/etc/hostname", "-h", "x y"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out,
+              AllOf(HasSubstr("program: mysql\n"),
+                    HasSubstr("arg: --defaults-extra-file=/etc/hostname\narg: -h\n"
+                              "arg: x y\n"),
+                    HasSubstr("env: GREETING=hi there\n"),
+                    HasSubstr("option-file: /etc/hostname mode 644\n"), HasSubstr("ready\nbye\n")));
+  EXPECT_THAT(ListContainers(), ::testing::IsEmpty());
+}
+
+TEST(Dockerd, TheEchoShellAnswersLineByLine) {
+  const Result run =
+      Docker({"run", "--rm", "-i", "--entrypoint", "redis-cli", kRedisImage, "-p", "6379"},
+             "first\nsize\nexit\nnot read\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out,
+              AllOf(HasSubstr("program: redis-cli\narg: -p\narg: 6379\n"),
+                    HasSubstr("ready\necho: first\nsize: \nbye\n"), Not(HasSubstr("not read"))));
+}
+
+TEST(Dockerd, AContainerReachesTheHostThroughTheHostAlias) {
+  Greeter greeter(HostGatewayAddress());
+  const Result run =
+      Docker({"run", "--rm", "--add-host", "host.docker.internal:host-gateway", "--entrypoint",
+              "nc", kShellImage, "host.docker.internal", std::to_string(greeter.port())});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "hello from the host\n");
+}
+
+TEST(Dockerd, TheWebImageAnswersOnItsPortWithItsEnvironment) {
+  const std::string id = DockerOrThrow(
+      {"run", "-d", "--rm", "-e", "ADMINER_DESIGN=nette", "-p", "127.0.0.1::8080", WebImage()});
+  const std::string container = id.substr(0, id.find('\n'));
+  const std::string port = DockerOrThrow({"port", container, "8080/tcp"});
+  const std::string address = port.substr(0, port.find('\n'));
+  // The server starts a moment after the container; curl retries until it answers.
+  const Result page = RunProgram({"curl", "-sf", "--retry", "30", "--retry-connrefused",
+                                  "--retry-delay", "1", "http://" + address + "/"});
+  DockerOrThrow({"kill", container});
+  ASSERT_EQ(page.status, 0) << page.err;
+  EXPECT_EQ(page.out, "standin web interface\nADMINER_DESIGN=nette\n");
+}
+
+}  // namespace
+}  // namespace orvo::testing_support::docker
