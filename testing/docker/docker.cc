@@ -58,8 +58,18 @@ std::string DockerOrThrow(const std::vector<std::string>& args) {
   return result.out;
 }
 
-std::vector<std::string> ListContainers() {
-  return Lines(DockerOrThrow({"ps", "-a", "--format", "{{.Names}}"}));
+std::vector<std::string> ListContainers(const std::string& image) {
+  std::vector<std::string> names;
+  for (const std::string& line :
+       Lines(DockerOrThrow({"ps", "-a", "--format", "{{.Image}} {{.Names}}"}))) {
+    const size_t blank = line.find(' ');
+    if (image.empty() || line.substr(0, blank) == image) names.push_back(line.substr(blank + 1));
+  }
+  return names;
+}
+
+void TagImage(const std::string& source, const std::string& target) {
+  DockerOrThrow({"tag", source, target});
 }
 
 bool HasImage(const std::string& reference) {

@@ -40,8 +40,13 @@ Result Docker(const std::vector<std::string>& args, const std::string& stdin_tex
 // As Docker, throwing std::runtime_error with its error output when it fails.
 std::string DockerOrThrow(const std::vector<std::string>& args);
 
-// The names of every container of the daemon, running or not.
-std::vector<std::string> ListContainers();
+// The names of the daemon's containers, running or not, made from the image reference `image`
+// as given at their creation (every container when empty). Tests run side by side on the one
+// daemon: to assert that nothing is left behind, a test runs its own tag (TagImage) and lists
+// by it.
+std::vector<std::string> ListContainers(const std::string& image = "");
+// Tags the image `source` (one of the stand-ins) also as `target`, e.g. a name of the test's own.
+void TagImage(const std::string& source, const std::string& target);
 // Whether the daemon holds the image `reference`.
 bool HasImage(const std::string& reference);
 

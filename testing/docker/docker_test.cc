@@ -54,8 +54,10 @@ class Greeter {
 };
 
 TEST(Dockerd, TheShellImageReportsItsArgumentsEnvironmentAndOptionFile) {
+  const std::string image = "orvo-standin-report:test";
+  TagImage(kMySQLImage, image);
   const Result run = Docker({"run", "--rm", "-e", "GREETING=hi there", "--entrypoint", "mysql",
-                             kMySQLImage, "--defaults-extra-file=/etc/hostname", "-h", "x y"});
+                             image, "--defaults-extra-file=/etc/hostname", "-h", "x y"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.out,
               AllOf(HasSubstr("program: mysql\n"),
@@ -63,7 +65,7 @@ TEST(Dockerd, TheShellImageReportsItsArgumentsEnvironmentAndOptionFile) {
                               "arg: x y\n"),
                     HasSubstr("env: GREETING=hi there\n"),
                     HasSubstr("option-file: /etc/hostname mode 644\n"), HasSubstr("ready\nbye\n")));
-  EXPECT_THAT(ListContainers(), ::testing::IsEmpty());
+  EXPECT_THAT(ListContainers(image), ::testing::IsEmpty());
 }
 
 TEST(Dockerd, TheEchoShellAnswersLineByLine) {
@@ -83,6 +85,18 @@ TEST(Dockerd, AContainerReachesTheHostThroughTheHostAlias) {
               "nc", kShellImage, "host.docker.internal", std::to_string(greeter.port())});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "hello from the host\n");
+}
+
+TEST(Dockerd, ListsTheContainersOfOneImage) {
+  const std::string image = "orvo-standin-list:test";
+  TagImage(kShellImage, image);
+  DockerOrThrow({"create", "--name", "orvo-listed", image});
+  DockerOrThrow({"create", "--name", "orvo-not-listed", kShellImage});
+  const std::vector<std::string> listed = ListContainers(image);
+  const std::vector<std::string> all = ListContainers();
+  DockerOrThrow({"rm", "orvo-listed", "orvo-not-listed"});
+  EXPECT_THAT(listed, ::testing::ElementsAre("orvo-listed"));
+  EXPECT_THAT(all, ::testing::IsSupersetOf({"orvo-listed", "orvo-not-listed"}));
 }
 
 TEST(Dockerd, TheWebImageAnswersOnItsPortWithItsEnvironment) {
