@@ -8,9 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include "testing/process/files.h"
 
 namespace orvo::testing_support::docker {
 namespace {
@@ -18,6 +21,8 @@ namespace {
 using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 // A listener on `address` that greets its first caller with one line.
 class Greeter {
@@ -68,6 +73,23 @@ TEST(Dockerd, TheShellImageReportsItsArgumentsEnvironmentAndOptionFile) {
   EXPECT_THAT(ListContainers(image), ::testing::IsEmpty());
 }
 
+TEST(Dockerd, AnOptionFileCopiedInBeforeTheStartIsShownWithItsMode) {
+  ScratchDir dir;
+  const auto file = dir / "client.cnf";
+  WriteFile(file, "[client]\npassword=\"se cret\"\n");
+  std::filesystem::permissions(
+      file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const std::string id = FirstLine(DockerOrThrow(
+      {"create", "--entrypoint", "mysql", kMySQLImage, "--defaults-extra-file=/tmp/client.cnf"}));
+  DockerOrThrow({"cp", file.string(), id + ":/tmp/client.cnf"});
+  const Result run = Docker({"start", "-a", id});
+  DockerOrThrow({"rm", id});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("option-file: /tmp/client.cnf mode 600\n"
+                                 "option-file-line: [client]\n"
+                                 "option-file-line: password=\"se cret\"\n"));
+}
+
 TEST(Dockerd, TheEchoShellAnswersLineByLine) {
   const Result run =
       Docker({"run", "--rm", "-i", "--entrypoint", "redis-cli", kRedisImage, "-p", "6379"},
@@ -99,12 +121,24 @@ TEST(Dockerd, ListsTheContainersOfOneImage) {
   EXPECT_THAT(all, ::testing::IsSupersetOf({"orvo-listed", "orvo-not-listed"}));
 }
 
+TEST(Dockerd, TheStandinsEndByThemselves) {
+  struct Case {
+    std::string image;
+    std::string status;  // of a container whose input stays open
+  };
+  for (const Case& c : {Case{kShellImage, "124"}, Case{WebImage(), "0"}}) {
+    const std::string id =
+        FirstLine(DockerOrThrow({"run", "-d", "-i", "-e", "STANDIN_LIFETIME=1", c.image}));
+    const std::string status = FirstLine(DockerOrThrow({"wait", id}));
+    DockerOrThrow({"rm", id});
+    EXPECT_EQ(status, c.status) << c.image;
+  }
+}
+
 TEST(Dockerd, TheWebImageAnswersOnItsPortWithItsEnvironment) {
-  const std::string id = DockerOrThrow(
-      {"run", "-d", "--rm", "-e", "ADMINER_DESIGN=nette", "-p", "127.0.0.1::8080", WebImage()});
-  const std::string container = id.substr(0, id.find('\n'));
-  const std::string port = DockerOrThrow({"port", container, "8080/tcp"});
-  const std::string address = port.substr(0, port.find('\n'));
+  const std::string container = FirstLine(DockerOrThrow(
+      {"run", "-d", "--rm", "-e", "ADMINER_DESIGN=nette", "-p", "127.0.0.1::8080", WebImage()}));
+  const std::string address = FirstLine(DockerOrThrow({"port", container, "8080/tcp"}));
   // The server starts a moment after the container; curl retries until it answers.
   const Result page = RunProgram({"curl", "-sf", "--retry", "30", "--retry-connrefused",
                                   "--retry-delay", "1", "http://" + address + "/"});
