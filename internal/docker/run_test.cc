@@ -106,11 +106,11 @@ class RunTest : public ::testing::Test {
 
 TEST_F(RunTest, MySQLShellUploadsThePasswordBeforeTheStartAndKeepsItOffTheCommandLine) {
   RunIt(MySQL());
-  EXPECT_THAT(
-      engine_.calls,
-      ElementsAre("ImageExists mysql:lts", "ContainerCreate mysql20240305140702",
-                  "CopyToContainer id-1 /tmp", "ContainerAttach id-1", "ContainerStart id-1",
-                  "ContainerKill id-1 SIGKILL", "CloseIdleConnections"));
+  EXPECT_THAT(engine_.calls,
+              ElementsAre("ImageExists mysql:lts", "ContainerCreate mysql20240305140702",
+                          "CopyToContainer id-1 /tmp", "ContainerAttach id-1",
+                          "ContainerStart id-1", "ContainerResize id-1 40x120",
+                          "ContainerKill id-1 SIGKILL", "CloseIdleConnections"));
   const auto& created = *engine_.created;
   EXPECT_EQ(created.image, "mysql:lts");
   EXPECT_EQ(created.entrypoint, std::vector<std::string>{"mysql"});
@@ -148,10 +148,11 @@ TEST_F(RunTest, PullsAMissingImageWithABarPerLayer) {
       R"({"status":"Downloading","id":"short","progressDetail":{"current":10,"total":10}})"
       R"({"status":"Download complete","id":"0123456789abcdef","progressDetail":{}})";
   RunIt(RedisShellConfig(&out_, 0, "", "redis:7.4.1"));
-  EXPECT_THAT(engine_.calls, ElementsAre("ImageExists redis:7.4.1", "ImagePull redis:7.4.1",
-                                         "ContainerCreate redis20240305140702",
-                                         "ContainerAttach id-1", "ContainerStart id-1",
-                                         "ContainerKill id-1 SIGKILL", "CloseIdleConnections"));
+  EXPECT_THAT(engine_.calls,
+              ElementsAre("ImageExists redis:7.4.1", "ImagePull redis:7.4.1",
+                          "ContainerCreate redis20240305140702", "ContainerAttach id-1",
+                          "ContainerStart id-1", "ContainerResize id-1 40x120",
+                          "ContainerKill id-1 SIGKILL", "CloseIdleConnections"));
   EXPECT_TRUE(engine_.pull_closed);
   EXPECT_THAT(out_.str(), HasSubstr("Pulling image redis:7.4.1...\n"));
   EXPECT_THAT(out_.str(), HasSubstr("Layer 0123456789ab: "));
