@@ -31,10 +31,6 @@ const std::string kOp = "/corvana.stellarch.v202307.";
 const std::string kInstanceId = "inst-shells0000000000001";
 const std::string kRed = "\x1b[31m";
 
-json CacheAnswer() {
-  return {{"response", {{"cache", {{"id", "c1"}, {"primaryEndpoint", "c.rw"}}}}}};
-}
-
 json DatabaseAnswer() {
   return {{"response", {{"database", {{"id", "d1"}, {"primaryEndpoint", "db.rw"}}}}}};
 }
@@ -114,18 +110,29 @@ TEST_F(LocalShellTest, AFailedTunnelIsARedLineAndEndsTheCommand) {
 TEST_F(LocalShellTest, RedisCliRunsTheClientAtTheTunnelsPortAndLeavesNothing) {
   testing_support::RedisServer redis;
   const std::string image = OwnTag(docker::kRedisImage, "redis-cli");
-  Env env =
-      StartFakes({"-dest=127.0.0.1:" + redis.port()}, {{kOp + "CacheService/Get", CacheAnswer()}});
-  env.merge(docker::DockerEnv());
-  env["ORVO_REDIS-SHELL-IMAGE"] = image;
-  auto orvo = StartOrvo({"cache", "redis-cli", "--cache-id", "c1"}, env);
-  ASSERT_TRUE(ReadUntil(*orvo, "bye")) << orvo->Stdout() << orvo->Stderr();
-  EXPECT_EQ(orvo->Interrupt(), 0) << orvo->Stderr();
-  const std::string out = orvo->Stdout();
-  EXPECT_THAT(out, HasSubstr("program: redis-cli\narg: -h\narg: host.docker.internal\narg: -p\n"));
-  EXPECT_THAT(out, Not(HasSubstr("arg: 6379")));  // a random port by default
-  EXPECT_TRUE(docker::ListContainers(image).empty());
-  EXPECT_EQ(Flags(), std::vector<uint32_t>{2});  // the tunnel was ended, not dropped
+  const json cache = {
+      {"response",
+       {{"cache", {{"id", "c1"}, {"primaryEndpoint", "c.rw"}, {"readerEndpoint", "c.ro"}}}}}};
+  for (bool read_only : {false, true}) {
+    SCOPED_TRACE(read_only ? "read-only" : "primary");
+    Env env = StartFakes({"-dest=127.0.0.1:" + redis.port()}, {{kOp + "CacheService/Get", cache}});
+    env.merge(docker::DockerEnv());
+    env["ORVO_REDIS-SHELL-IMAGE"] = image;
+    std::vector<std::string> args = {"cache", "redis-cli", "--cache-id", "c1"};
+    if (read_only) args.push_back("--readonly");
+    auto orvo = StartOrvo(args, env);
+    ASSERT_TRUE(ReadUntil(*orvo, "bye")) << orvo->Stdout() << orvo->Stderr();
+    EXPECT_EQ(orvo->Interrupt(), 0) << orvo->Stderr();
+    const std::string out = orvo->Stdout();
+    EXPECT_THAT(out,
+                HasSubstr("program: redis-cli\narg: -h\narg: host.docker.internal\narg: -p\n"));
+    EXPECT_THAT(out, Not(HasSubstr("arg: 6379")));  // a random port by default
+    EXPECT_TRUE(docker::ListContainers(image).empty());
+    EXPECT_EQ(Flags(), std::vector<uint32_t>{2});  // the tunnel was ended, not dropped
+    auto started = cloud().Requests("StartSession");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0]["params"]["Parameters"]["host"], json{read_only ? "c.ro" : "c.rw"});
+  }
 }
 
 TEST_F(LocalShellTest, MySQLShellGetsItsPasswordOnlyInAPrivateOptionFile) {
