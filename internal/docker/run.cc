@@ -51,34 +51,34 @@ void WaitUntilStopped(std::stop_token token) {
 
 bool EndsWithEOF(std::string_view text) { return text.ends_with(" EOF"); }
 
-// The started container and the tasks that serve it, ended in reverse: the container killed
+// The created container and the tasks that serve it, ended in reverse: the container killed
 // first, so the streams see their end, then the tasks stopped and joined.
-class RunningContainer {
- public:
-  RunningContainer(std::shared_ptr<engine::Client> client, std::string id, std::ostream* out)
-      : client_(std::move(client)), id_(std::move(id)), out_(out) {}
-  ~RunningContainer() {
-    if (!killed_) Kill(/*report=*/false);
-    if (attach_) attach_->Close();
+struct CreatedContainer {
+  CreatedContainer(std::shared_ptr<engine::Client> client, std::string id, std::ostream* out)
+      : client(std::move(client)), id(std::move(id)), out(out) {}
+  ~CreatedContainer() {
+    if (!killed) Kill(/*report=*/false);
+    follow_size.request_stop();
+    if (attach) attach->Close();
   }
 
   void Kill(bool report) {
-    killed_ = true;
+    killed = true;
     try {
-      client_->ContainerKill(id_, "SIGKILL");
+      client->ContainerKill(id, "SIGKILL");
     } catch (const std::exception& e) {
-      if (report) RedLine(out_, std::string("Error stopping container: ") + e.what());
+      if (report) RedLine(out, std::string("Error stopping container: ") + e.what());
     }
   }
 
-  std::shared_ptr<engine::Client> client_;
-  std::string id_;
-  std::ostream* out_;
-  bool killed_ = false;
-  std::shared_ptr<engine::Connection> attach_;
-  // Declared last so they are joined before the connection above is dropped.
-  std::jthread resize_;
-  std::jthread streaming_;
+  std::shared_ptr<engine::Client> client;
+  const std::string id;
+  std::ostream* out;
+  bool killed = false;
+  std::stop_source follow_size;
+  std::shared_ptr<engine::Connection> attach;
+  // Last, so it is joined before the connection above is dropped.
+  std::jthread streaming;
 };
 
 }  // namespace
@@ -100,23 +100,19 @@ void Run(std::stop_token stop, const RunConfig& config, const RunSeams& seams) {
   }
 
   auto interrupts = seams.catch_interrupts(stop);
-  RunningContainer running(
+  CreatedContainer created(
       client, Step("create container", [&] { return client->ContainerCreate(container); }),
       config.out);
-  const std::string& id = running.id_;
+  const std::string& id = created.id;
   for (const auto& file : config.files) {
     Step("upload file to container", [&] {
       client->CopyToContainer(id, file.directory,
                               seams.make_tar(file.name, file.content, file.mode));
     });
   }
-  if (terminal && container.tty) {
-    running.resize_ = std::jthread(
-        [&terminal, client, id](std::stop_token s) { terminal->FollowSize(s, client, id); });
-  }
+  if (terminal && container.tty) terminal->FollowSize(created.follow_size.get_token(), client, id);
   if (terminal) {
-    running.attach_ =
-        Step("attach to container", [&] { return client->ContainerAttach(id, true); });
+    created.attach = Step("attach to container", [&] { return client->ContainerAttach(id, true); });
   }
   Step("start container", [&] { client->ContainerStart(id); });
   if (container.console_size) {
@@ -128,10 +124,10 @@ void Run(std::stop_token stop, const RunConfig& config, const RunSeams& seams) {
     }
   }
   if (terminal) {
-    running.streaming_ =
-        std::jthread([&terminal, &running, &config, tty = container.tty](std::stop_token s) {
+    created.streaming =
+        std::jthread([&terminal, &created, &config, tty = container.tty](std::stop_token s) {
           try {
-            terminal->Stream(s, running.attach_, tty);
+            terminal->Stream(s, created.attach, tty);
           } catch (const std::exception& e) {
             if (!EndsWithEOF(e.what()))
               RedLine(config.out, std::string("Error streaming: ") + e.what());
@@ -140,7 +136,7 @@ void Run(std::stop_token stop, const RunConfig& config, const RunSeams& seams) {
   }
 
   WaitUntilStopped(interrupts->token());
-  running.Kill(/*report=*/true);
+  created.Kill(/*report=*/true);
   client->CloseIdleConnections();
 }
 

@@ -31,7 +31,7 @@ class Terminal {
   virtual bool InputIsTerminal() const = 0;
   // Rows and columns of the window; throws when they cannot be read.
   virtual engine::ConsoleSize Size() const = 0;
-  // Starts following the window's size for the container until `stop`.
+  // Starts following the window's size for the container until `stop`, and returns.
   virtual void FollowSize(std::stop_token stop, std::shared_ptr<engine::Client> client,
                           const std::string& container_id) = 0;
   // Pumps the attached streams until the session ends or `stop`; throws orvo::Error.
