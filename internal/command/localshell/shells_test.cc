@@ -143,7 +143,8 @@ TEST_F(LocalShellTest, MySQLShellGetsItsPasswordOnlyInAPrivateOptionFile) {
       StartFakes({"-dest=127.0.0.1:" + database.port()}, InstanceMethods(MariaDBServer::kPassword));
   env.merge(docker::DockerEnv());
   env["ORVO_MYSQL-SHELL-IMAGE"] = image;
-  auto orvo = StartOrvo({"instance", "mysql-shell", "--instance-id", kInstanceId}, env);
+  auto orvo =
+      StartOrvo({"--verbose", "instance", "mysql-shell", "--instance-id", kInstanceId}, env);
   ASSERT_TRUE(ReadUntil(*orvo, "bye")) << orvo->Stdout() << orvo->Stderr();
   EXPECT_EQ(orvo->Interrupt(), 0) << orvo->Stderr();
   const std::string out = orvo->Stdout();
