@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "testing/docker/docker.h"
 #include "testing/redis/redis_server.h"
 #include "testing/termdemo/tmux.h"
@@ -31,22 +35,34 @@ std::string ShellLine(const std::vector<std::string>& args, const Env& env) {
          "sleep 120";
 }
 
-class LocalShellTmuxTest : public testing_support::TunnelTest {};
+class LocalShellTmuxTest : public testing_support::TunnelTest {
+ protected:
+  // Starts `cache redis-cli` in a terminal, against a real redis-server behind the tunnel, with
+  // an image tag of the test's own.
+  std::unique_ptr<orvo::testing::Tmux> StartRedisCli() {
+    redis_ = std::make_unique<testing_support::RedisServer>();
+    docker::TagImage(docker::kRedisImage, image_);
+    const std::string c1 = R"({"response": {"cache": {"id": "c1", "primaryEndpoint": "c.rw"}}})";
+    Env env =
+        StartFakes({"-dest=127.0.0.1:" + redis_->port()},
+                   {{"/corvana.stellarch.v202307.CacheService/Get", nlohmann::json::parse(c1)}});
+    env.merge(docker::DockerEnv());
+    env["ORVO_REDIS-SHELL-IMAGE"] = image_;
+    env["HOME"] = home().path().string();
+    env["PATH"] = "/usr/bin:/bin";
+    return std::make_unique<orvo::testing::Tmux>(
+        ShellLine({"cache", "redis-cli", "--cache-id", "c1"}, env), 80, 24);
+  }
+
+  const std::string image_ = "orvo-shells-tmux/redis-cli:" + std::to_string(getpid());
+
+ private:
+  std::unique_ptr<testing_support::RedisServer> redis_;
+};
 
 TEST_F(LocalShellTmuxTest, RedisCliInATerminal) {
-  testing_support::RedisServer redis;
-  const std::string image = "orvo-shells-tmux/redis-cli:" + std::to_string(getpid());
-  docker::TagImage(docker::kRedisImage, image);
-  const std::string c1 = R"({"response": {"cache": {"id": "c1", "primaryEndpoint": "c.rw"}}})";
-  Env env =
-      StartFakes({"-dest=127.0.0.1:" + redis.port()},
-                 {{"/corvana.stellarch.v202307.CacheService/Get", nlohmann::json::parse(c1)}});
-  env.merge(docker::DockerEnv());
-  env["ORVO_REDIS-SHELL-IMAGE"] = image;
-  env["HOME"] = home().path().string();
-  env["PATH"] = "/usr/bin:/bin";
-  orvo::testing::Tmux tmux(ShellLine({"cache", "redis-cli", "--cache-id", "c1"}, env), 80, 24);
-
+  auto pane = StartRedisCli();
+  auto& tmux = *pane;
   ASSERT_TRUE(tmux.WaitFor("ready")) << tmux.Capture();
   EXPECT_THAT(tmux.Capture(), HasSubstr("arg: host.docker.internal"));
   tmux.SendText("hello\n");
@@ -62,8 +78,25 @@ TEST_F(LocalShellTmuxTest, RedisCliInATerminal) {
   tmux.SendKeys({"C-c"});
   ASSERT_TRUE(tmux.WaitFor("exit status 0")) << tmux.Capture();
   EXPECT_TRUE(tmux.WaitFor("\nicanon")) << tmux.Capture();
-  EXPECT_TRUE(docker::ListContainers(image).empty());
+  EXPECT_TRUE(docker::ListContainers(image_).empty());
   EXPECT_EQ(Flags(), std::vector<uint32_t>{2});
+}
+
+TEST_F(LocalShellTmuxTest, LeavingTheShellWaitsForCtrlC) {
+  auto pane = StartRedisCli();
+  auto& tmux = *pane;
+  ASSERT_TRUE(tmux.WaitFor("ready")) << tmux.Capture();
+  tmux.SendText("exit\n");
+  ASSERT_TRUE(tmux.WaitFor("bye")) << tmux.Capture();
+  // Gone by itself: the kill at Ctrl+C then finds nothing.
+  while (!docker::ListContainers(image_).empty()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_THAT(tmux.Capture(), ::testing::Not(HasSubstr("exit status")));
+  tmux.SendKeys({"C-c"});
+  ASSERT_TRUE(tmux.WaitFor("exit status 0")) << tmux.Capture();
+  EXPECT_THAT(tmux.Capture(), HasSubstr("Error stopping container: "));
+  EXPECT_TRUE(tmux.WaitFor("\nicanon")) << tmux.Capture();
 }
 
 }  // namespace
