@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "internal/error.h"
 
@@ -37,6 +38,13 @@ void SocketConnection::CloseWrite() {
 }
 
 void SocketConnection::Close() { shutdown(fd_.get(), SHUT_RDWR); }
+
+std::string Frame(char kind, const std::string& payload) {
+  const auto size = static_cast<uint32_t>(payload.size());
+  std::string frame = {kind, 0, 0, 0};
+  for (int shift : {24, 16, 8, 0}) frame += static_cast<char>((size >> shift) & 0xff);
+  return frame + payload;
+}
 
 AttachPair MakeAttachPair() {
   int fds[2];

@@ -36,6 +36,10 @@ class SocketConnection : public docker::engine::Connection {
   std::atomic<bool> read_ended_ = false;
 };
 
+// One frame of the engine's multiplexed output: `kind` 1 for standard output, 2 for standard
+// error, then three zero bytes, the big-endian payload length and the payload.
+std::string Frame(char kind, const std::string& payload);
+
 struct AttachPair {
   std::shared_ptr<SocketConnection> connection;  // the tool's side
   UniqueFd container;                            // the container's side

@@ -23,16 +23,10 @@ namespace orvo::docker::stream {
 namespace {
 
 using testing_support::AttachPair;
+using testing_support::Frame;
 using testing_support::MakeAttachPair;
 using testing_support::TestPty;
 using testing_support::ThrowsErrorText;
-
-std::string Frame(char kind, const std::string& payload) {
-  const auto size = static_cast<uint32_t>(payload.size());
-  std::string frame = {kind, 0, 0, 0};
-  for (int shift : {24, 16, 8, 0}) frame += static_cast<char>((size >> shift) & 0xff);
-  return frame + payload;
-}
 
 // What the container side received: everything up to the tool's half-close.
 std::string ReadToEnd(int fd) {
