@@ -31,8 +31,9 @@ std::string WebImage();
 std::string DockerHost();
 // DOCKER_HOST for the environment of a program the test runs (the tool, the docker CLI).
 Env DockerEnv();
-// The host's address on the daemon's bridge: what "host-gateway" (host.docker.internal) means
-// inside a container. A listener a container must reach binds it (or every address).
+// The host's address on the daemon's bridge, docker0: what "host-gateway" (host.docker.internal)
+// means inside a container, and where the tool's tunnels listen besides loopback. A listener a
+// container must reach binds it.
 std::string HostGatewayAddress();
 
 // Runs Debian's docker CLI with `args` against the fixture's daemon.
