@@ -23,7 +23,9 @@ stop() {
   run_dir=$(cat "$state/run_dir")
   claim=$(cat "$state/claim" 2>/dev/null || true)
   pid=$(cat "$run_dir/dockerd.pid" 2>/dev/null || true)
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+  # Only the daemon of this run directory: the pid of a dead one may belong to another process.
+  if [ -n "$pid" ] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null |
+    grep -qF -- "--data-root $run_dir/data "; then
     local ids
     ids=$(DOCKER_HOST="unix://$run_dir/docker.sock" "$docker_cli" ps -aq 2>/dev/null || true)
     [ -z "$ids" ] || DOCKER_HOST="unix://$run_dir/docker.sock" "$docker_cli" rm -f $ids >/dev/null
@@ -36,6 +38,14 @@ stop() {
       kill -KILL "$pid"
     fi
   fi
+  # A daemon that died or had to be killed leaves its containers' shims running, and its mounts
+  # (network namespaces) behind.
+  local shim
+  for shim in $(pgrep -f -- "containerd-shim.* -address $run_dir/" || true); do
+    kill -KILL $(pgrep -P "$shim" || true) "$shim" 2>/dev/null || true
+  done
+  awk -v dir="$run_dir/" 'index($2, dir) == 1 {print $2}' /proc/mounts | sort -r |
+    xargs -r umount -l 2>/dev/null || true
   rm -rf --one-file-system "$run_dir"
   [ -z "$claim" ] || rm -f "$claim"
   rm -f "$state/run_dir" "$state/claim" "$state/gateway" "$state/env"
