@@ -383,6 +383,27 @@ TEST_P(ClientTest, CallsRunWhileAnAttachIsOpen) {
   EXPECT_EQ(engine_->requests().size(), 2u);
 }
 
+TEST_P(ClientTest, AnEngineGoneMidStreamFailsTheReadOrWrite) {
+  Serve([](const EngineRequest& request, EnginePeer& peer) {
+    if (request.path == "/images/create") {
+      peer.Write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nonly half");
+    } else {
+      peer.Write(AttachHead(101));
+    }
+  });
+  auto pull = client_->ImagePull("redis:7");
+  EXPECT_THROW(ReadAll(*pull), Error);
+  // Writes into a closed connection fail; they do not end the process with SIGPIPE.
+  auto attach = client_->ContainerAttach("c1", true);
+  EXPECT_EQ(ReadAll(*attach), "");
+  const std::string block(1 << 16, 'x');
+  EXPECT_THROW(
+      {
+        for (int i = 0; i < 1000; ++i) attach->Write(block.data(), block.size());
+      },
+      Error);
+}
+
 TEST(ClientConnect, NamesTheEngineWhenItIsNotThere) {
   Endpoint endpoint = ParseDockerHost("unix:///nonexistent/orvo-engine.sock", false);
   auto client = NewClient(endpoint);
@@ -408,6 +429,15 @@ TEST(ClientTls, RefusesAnEngineWhoseCertificateItsAuthorityDidNotSign) {
     EXPECT_THAT(e.what(), HasSubstr("tls handshake: "));
   }
   EXPECT_TRUE(engine.requests().empty());
+}
+
+TEST(ClientTls, ChecksTheCertificateForAHostName) {
+  FakeEngine engine(Transport::kTls,
+                    [](const EngineRequest&, EnginePeer& peer) { peer.Reply(200, "{}"); });
+  Endpoint endpoint = engine.endpoint();
+  endpoint.host = "localhost";
+  EXPECT_TRUE(NewClient(endpoint)->ImageExists("redis"));
+  EXPECT_EQ(engine.requests().at(0).headers["host"], "localhost:" + endpoint.port);
 }
 
 TEST(ClientTls, FailsAtOnceOnMissingFiles) {
