@@ -1,8 +1,8 @@
 #include "internal/command/mail/mail_config.h"
 
+#include "internal/command/kit/prompt_flags.h"
 #include "internal/config/config.h"
 #include "internal/output/output.h"
-#include "internal/ui/command_flags.h"
 #include "internal/ui/prompts.h"
 #include "internal/utils/shop_domain.h"
 
@@ -22,7 +22,7 @@ std::optional<std::string> ChooseDomain(cli::Context& ctx, const Instance& insta
     output::InfoBox(ctx.out, "No custom domains connected to this instance.");
     return std::nullopt;
   }
-  return ui::SelectOneFlag(ui::CommandFlags(ctx), "domain", domains, "Select a domain");
+  return ui::SelectOneFlag(kit::PromptFlags(ctx), "domain", domains, "Select a domain");
 }
 
 std::unique_ptr<ov::MailService::Stub> MailServiceOf(cli::Context& ctx, const Instance& instance) {

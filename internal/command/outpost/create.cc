@@ -1,11 +1,11 @@
 #include <grpcpp/client_context.h>
 
+#include "internal/command/kit/prompt_flags.h"
 #include "internal/command/outpost/commands.h"
 #include "internal/config/config.h"
 #include "internal/error.h"
 #include "internal/output/output.h"
 #include "internal/rpc/call.h"
-#include "internal/ui/command_flags.h"
 #include "internal/ui/prompts.h"
 #include "sdk/api/controlplane/v202310/outpost.grpc.pb.h"
 
@@ -22,7 +22,7 @@ cp::OutpostType ParseType(const std::string& text) {
 }
 
 void Create(cli::Context& ctx) {
-  ui::FlagLookup flags = ui::CommandFlags(ctx);
+  ui::FlagLookup flags = kit::PromptFlags(ctx);
   cp::OutpostServiceCreateRequest request;
   request.set_id(ui::InputFlag(flags, "id", "Outpost ID", ""));
   request.set_outpost_type(

@@ -1,11 +1,11 @@
 #include <grpcpp/client_context.h>
 
+#include "internal/command/kit/prompt_flags.h"
 #include "internal/command/snapshot/commands.h"
 #include "internal/config/config.h"
 #include "internal/output/output.h"
 #include "internal/picker/resources.h"
 #include "internal/rpc/call.h"
-#include "internal/ui/command_flags.h"
 #include "sdk/api/outpost/v202307/snapshot.grpc.pb.h"
 
 namespace orvo::command::snapshotcmd {
@@ -16,7 +16,7 @@ namespace ov = ::corvana::stellarch::v202307;
 void Create(cli::Context& ctx) {
   std::shared_ptr<Config> config = ConfigFrom(ctx.values);
   auto instance = picker::InstanceFlag(ctx, "instance-id");
-  ui::FlagLookup flags = ui::CommandFlags(ctx);
+  ui::FlagLookup flags = kit::PromptFlags(ctx);
   ov::SnapshotServiceCreateRequest request;
   request.set_instance_id(instance->instance_id());
   request.set_owner(ui::InputFlag(flags, "owner", "Snapshot Owner", ""));
