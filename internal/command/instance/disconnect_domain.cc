@@ -26,12 +26,7 @@ std::vector<std::string> OfferedDomains(const std::shared_ptr<::grpc::Channel>& 
   request.set_instance_id(instance_id);
   ::grpc::ClientContext call;
   auto answer = rpc::Call(*stub, &op::InstanceService::Stub::Get, call, request);
-  const std::vector<std::string> suffixes = kit::ShopDomainSuffixes();
-  std::vector<std::string> offered;
-  for (const op::Domain& domain : answer.custom_domains()) {
-    if (!kit::IsShopDomain(domain.domain(), suffixes)) offered.push_back(domain.domain());
-  }
-  return offered;
+  return kit::CustomDomainNames(answer.custom_domains());
 }
 
 // The domain the user picks; empty when the prompt is left without a choice.

@@ -1,19 +1,15 @@
 #include "internal/command/mail/mail_config.h"
 
 #include "internal/command/kit/prompt_flags.h"
+#include "internal/command/kit/shop_domains.h"
 #include "internal/config/config.h"
 #include "internal/output/output.h"
 #include "internal/ui/prompts.h"
-#include "internal/utils/shop_domain.h"
 
 namespace orvo::command::mailcmd {
 
 std::vector<std::string> SelectableDomains(const Instance& instance) {
-  std::vector<std::string> domains;
-  for (const auto& entry : instance.custom_domains()) {
-    if (!utils::IsPlatformShopDomain(entry.domain())) domains.push_back(entry.domain());
-  }
-  return domains;
+  return kit::CustomDomainNames(instance.custom_domains());
 }
 
 std::optional<std::string> ChooseDomain(cli::Context& ctx, const Instance& instance) {
