@@ -21,8 +21,8 @@ std::optional<std::string> ChooseDomain(cli::Context& ctx, const Instance& insta
   return ui::SelectOneFlag(kit::PromptFlags(ctx), "domain", domains, "Select a domain");
 }
 
-std::unique_ptr<ov::MailService::Stub> MailServiceOf(cli::Context& ctx, const Instance& instance) {
-  return ov::MailService::NewStub(ConfigFrom(ctx.values)->Outpost(instance.outpost_id()));
+std::shared_ptr<::grpc::Channel> MailOutpost(cli::Context& ctx, const Instance& instance) {
+  return ConfigFrom(ctx.values)->Outpost(instance.outpost_id());
 }
 
 void WriteDnsRecords(std::ostream& out, const ov::DNSRecord& spf, const ov::DNSRecord& dmarc,
