@@ -24,25 +24,63 @@ function(orvo_library)
   target_link_libraries(orvo_${ARG_NAME} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# orvo_test(NAME name SOURCES ... [DEPS ...] [PROPERTIES ...]): a GoogleTest executable
+# orvo_test(NAME name SOURCES ... [DEPS ...] [PROPERTIES ...] [DOCKER]): a GoogleTest executable
 # registered with CTest. PROPERTIES are passed on to every discovered test. A unit test: it
-# neither waits for the orvo binary nor knows where it is.
+# neither waits for the orvo binary nor knows where it is. DOCKER: its tests need the tests' own
+# Docker daemon (fixture orvo_dockerd, testing/docker) and link its helpers.
 function(orvo_test)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "DOCKER" "NAME" "SOURCES;DEPS;PROPERTIES" ${ARGN})
+  if(ARG_DOCKER)
+    list(APPEND ARG_DEPS orvo_testing_docker)
+    orvo_take_fixtures(ARG_PROPERTIES fixtures)
+  endif()
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${ORVO_GENERATED_DIR})
   target_compile_options(${ARG_NAME} PRIVATE ${ORVO_WARNINGS})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${ARG_PROPERTIES})
+  if(ARG_DOCKER)
+    list(APPEND fixtures orvo_dockerd)
+    orvo_require_fixtures(${ARG_NAME} "${fixtures}")
+  endif()
 endfunction()
 
-# orvo_e2e_test(...): as orvo_test, for tests that run the orvo binary of this build. They link
+# Moves the value of FIXTURES_REQUIRED out of the property list VAR into OUT.
+function(orvo_take_fixtures var out)
+  set(properties ${${var}})
+  list(FIND properties FIXTURES_REQUIRED at)
+  set(fixtures "")
+  if(at GREATER_EQUAL 0)
+    math(EXPR value_at "${at} + 1")
+    list(GET properties ${value_at} fixtures)
+    list(REMOVE_AT properties ${at} ${value_at})
+  endif()
+  set(${var} ${properties} PARENT_SCOPE)
+  set(${out} ${fixtures} PARENT_SCOPE)
+endfunction()
+
+# Sets FIXTURES_REQUIRED of every discovered test of TARGET to the list FIXTURES. The discovered
+# tests' properties pass through gtest_discover_tests unquoted, which splits a list value, so the
+# list is set by a CTest include file read after the discovered tests.
+function(orvo_require_fixtures target fixtures)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_fixtures.cmake)
+  file(WRITE ${file} "foreach(test IN LISTS ${target}_TESTS)\n"
+       "  set_tests_properties(\"\${test}\" PROPERTIES FIXTURES_REQUIRED \"${fixtures}\")\n"
+       "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
+# orvo_e2e_test(... [DOCKER]): as orvo_test, for tests that run the orvo binary of this build. They link
 # the end-to-end fixture (testing/e2e), which waits for the binary (and its slow static link)
 # and the fake platform program, and defines ORVO_BINARY, the binary's path.
 function(orvo_e2e_test)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "DOCKER" "NAME" "SOURCES;DEPS;PROPERTIES" ${ARGN})
+  set(docker "")
+  if(ARG_DOCKER)
+    set(docker DOCKER)
+  endif()
   orvo_test(NAME ${ARG_NAME} SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} orvo_testing_e2e
-            PROPERTIES ${ARG_PROPERTIES})
+            PROPERTIES ${ARG_PROPERTIES} ${docker})
 endfunction()
 
 # Adds every direct child directory that has a CMakeLists.txt, in name order.

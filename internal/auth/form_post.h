@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "internal/encoding/query.h"
+
 namespace orvo::auth {
 
 using Form = std::vector<std::pair<std::string, std::string>>;
@@ -20,11 +22,8 @@ struct HttpAnswer {
 
 // "application/x-www-form-urlencoded" encoding of `form`, in its order.
 std::string EncodeForm(const Form& form);
-// The first value of each key of a query ("a=1&b=x+y" gives a: "1", b: "x y"), decoded as a
-// form is: "+" is a blank, "%XX" a byte; a malformed escape stays as it is.
-std::map<std::string, std::string> ParseQuery(std::string_view query);
-// Percent-encoding of everything but letters, digits and "-._~"; a blank becomes "+".
-std::string QueryEscape(const std::string& text);
+using encoding::ParseQuery;
+using encoding::QueryEscape;
 
 // A token endpoint's answer is a few kilobytes; one far larger is not read into memory.
 inline constexpr size_t kMaxAnswerBytes = 1 << 20;

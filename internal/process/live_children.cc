@@ -39,7 +39,8 @@ struct Hub {
   std::condition_variable handled;  // an interrupt took its course and the tool goes on
   std::set<LiveChild*> children;
   std::set<std::shared_ptr<std::stop_source>> scopes;
-  bool ending = false;  // an interrupt waits for the children, then ends the tool
+  bool ending = false;   // an interrupt waits for the children, then ends the tool
+  bool exiting = false;  // the exit hook killed the children; no more may start
   bool caught[kSignalCount] = {};
   struct sigaction previous[kSignalCount] = {};
   bool started = false;  // the pipe, the watcher and the exit hook exist
@@ -54,9 +55,8 @@ Hub& TheHub() {
 void KillAllAtExit() {
   Hub& hub = TheHub();
   std::lock_guard lock(hub.mutex);
-  for (LiveChild* child : hub.children) {
-    if (child->pid > 0) Signal(*child, SIGKILL);
-  }
+  hub.exiting = true;
+  for (LiveChild* child : hub.children) Signal(*child, SIGKILL);
 }
 
 void EndTheTool(int signal_number) {
@@ -145,18 +145,19 @@ void Remove(Hub& hub, LiveChild& child) {
 
 }  // namespace
 
-void Register(LiveChild& child) {
+void Start(LiveChild& child, const std::function<pid_t()>& spawn) {
   Hub& hub = TheHub();
   std::lock_guard lock(hub.mutex);
   if (hub.ending) throw Error("interrupted");
+  if (hub.exiting) throw Error("exiting");
   Catch(hub);
   hub.children.insert(&child);
-}
-
-void Started(LiveChild& child, pid_t pid) {
-  Hub& hub = TheHub();
-  std::lock_guard lock(hub.mutex);
-  child.pid = pid;
+  try {
+    child.pid = spawn();
+  } catch (...) {
+    Remove(hub, child);
+    throw;
+  }
 }
 
 int ReapAndUnregister(LiveChild& child) {
@@ -172,12 +173,6 @@ int ReapAndUnregister(LiveChild& child) {
   child.pid = 0;
   Remove(hub, child);
   return status;
-}
-
-void Unregister(LiveChild& child) {
-  Hub& hub = TheHub();
-  std::lock_guard lock(hub.mutex);
-  Remove(hub, child);
 }
 
 void AwaitInterrupt() {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <stop_token>
 
@@ -22,14 +23,15 @@ struct LiveChild {
 // owner, and once all are reaped it is raised again under the tool's previous handling. With
 // scopes, it stops them and nothing else.
 
-// Throws orvo::Error("interrupted") while an interrupt is ending the tool.
-void Register(LiveChild& child);
-void Started(LiveChild& child, pid_t pid);
+// Registers the child and runs `spawn`, recording the pid it returns, all under the one lock the
+// tool's exit and interrupts take: neither can run between the start and the record, so neither
+// misses a child. When `spawn` throws, the child is unregistered and the exception goes on.
+// Throws orvo::Error("interrupted") while an interrupt is ending the tool, and
+// orvo::Error("exiting") once the tool's exit has killed its children.
+void Start(LiveChild& child, const std::function<pid_t()>& spawn);
 // Waits for the started child to exit, then reaps and unregisters it at once, so that no signal
 // sent here reaches a pid the system has given to someone else. Returns the wait status.
 int ReapAndUnregister(LiveChild& child);
-// For a child that never started.
-void Unregister(LiveChild& child);
 
 // For the owner of a child an interrupt ended: returns only when the interrupt, having taken its
 // course, did not end the tool, so the owner goes on only when the tool does.

@@ -13,6 +13,7 @@
 
 #include "internal/error.h"
 #include "internal/process/process.h"
+#include "internal/process/spawn.h"
 #include "testing/children/children.h"
 #include "testing/process/files.h"
 
@@ -23,6 +24,7 @@ using ::orvo::testing_support::AwaitLine;
 using ::orvo::testing_support::AwaitProcess;
 using ::orvo::testing_support::Ended;
 using ::orvo::testing_support::ScratchDir;
+using ::orvo::testing_support::WriteFile;
 
 constexpr const char* kDirVariable = "ORVO_LIVE_CHILDREN_TEST_DIR";
 
@@ -94,6 +96,41 @@ TEST_F(LiveChildrenTest, ExitKillsChildrenStillRunningInOtherThreads) {
         }
       },
       ::testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(LeftNothing());
+}
+
+// Written by an exit handler registered after the tool's own, so it runs just before it.
+int exit_began_fd = -1;
+void SayExitBegan() {
+  const char byte = 1;
+  [[maybe_unused]] ssize_t ignored = write(exit_began_fd, &byte, 1);
+}
+
+TEST_F(LiveChildrenTest, ExitBetweenTheStartAndItsRecordStillKillsTheChild) {
+  EXPECT_EXIT(
+      {
+        int began[2];
+        ASSERT_EQ(pipe(began), 0);
+        exit_began_fd = began[1];
+        detail::LiveChild child;
+        // The spawn returns only once another thread's exit is under way, which therefore
+        // reaches the tool's exit hook before the pid is recorded.
+        detail::Start(child, [&] {
+          // Off the test's streams: a sleep left behind must not hold the runner's pipe open.
+          const detail::Stream null{detail::Stream::Kind::kNull};
+          const pid_t pid =
+              detail::Spawn({.argv = {"sleep", "1000"}},
+                            {.in = null, .out = null, .err = null, .own_group = true});
+          WriteFile(dir_ / "pid", std::to_string(pid) + "\n");
+          std::atexit(SayExitBegan);
+          std::thread([] { std::exit(0); }).detach();
+          char byte;
+          [[maybe_unused]] ssize_t ignored = read(began[0], &byte, 1);
+          return pid;
+        });
+        for (;;) pause();
+      },
+      ::testing::ExitedWithCode(0), "");
   EXPECT_TRUE(LeftNothing());
 }
 

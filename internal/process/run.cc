@@ -100,13 +100,7 @@ class Child {
   Child(const Command& command, const detail::SpawnOptions& options, int wake_fd) {
     live_.own_group = options.own_group;
     live_.wake_fd = wake_fd;
-    detail::Register(live_);
-    try {
-      detail::Started(live_, detail::Spawn(command, options));
-    } catch (...) {
-      detail::Unregister(live_);
-      throw;
-    }
+    detail::Start(live_, [&] { return detail::Spawn(command, options); });
   }
   ~Child() {
     if (reaped_) return;

@@ -1,0 +1,141 @@
+#include "internal/docker/engine/client.h"
+
+#include <cstdlib>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+
+#include "internal/docker/engine/create_body.h"
+#include "internal/docker/engine/endpoint.h"
+#include "internal/docker/engine/engine_client.h"
+#include "internal/docker/engine/exchange.h"
+#include "internal/docker/engine/reference.h"
+#include "internal/docker/engine/tls_context.h"
+#include "internal/encoding/query.h"
+
+namespace orvo::docker::engine {
+namespace {
+
+namespace http = boost::beast::http;
+using encoding::QueryEscape;
+
+Request Ask(http::verb method, std::string target, std::string body = "",
+            std::string content_type = "") {
+  Request request;
+  request.method = method;
+  request.target = std::move(target);
+  request.body = std::move(body);
+  request.content_type = std::move(content_type);
+  return request;
+}
+
+// Every call on a connection of its own: calls from several threads never share one, and
+// nothing is kept alive between calls.
+class EngineClient : public Client {
+ public:
+  explicit EngineClient(Endpoint endpoint)
+      : endpoint_(std::move(endpoint)),
+        tls_(endpoint_.tls ? MakeTlsContext(endpoint_.cert_path) : nullptr) {}
+
+  bool ImageExists(const std::string& reference) override {
+    Exchange exchange = Open(Ask(http::verb::get, ImagePath(reference) + "/json"));
+    if (exchange.status() == 404) return false;
+    Expect(exchange, {200});
+    return true;
+  }
+
+  std::unique_ptr<Connection> ImagePull(const std::string& reference) override {
+    PullTarget target = SplitReference(CheckReference(reference));
+    Exchange exchange =
+        Open(Ask(http::verb::post, "/images/create?fromImage=" + QueryEscape(target.image) +
+                                       "&tag=" + QueryEscape(target.tag)));
+    Expect(exchange, {200});
+    return exchange.TakeBody();
+  }
+
+  std::string ContainerCreate(const ContainerConfig& config) override {
+    std::string target = "/containers/create";
+    if (!config.name.empty()) target += "?name=" + QueryEscape(config.name);
+    Exchange exchange = Open(Ask(http::verb::post, target, CreateBody(config), "application/json"));
+    Expect(exchange, {201, 200});
+    auto answer = nlohmann::json::parse(exchange.ReadBody(), nullptr, false);
+    if (!answer.is_object() || !answer.contains("Id") || !answer["Id"].is_string()) {
+      throw Error("container create: the engine's answer has no container id");
+    }
+    return answer["Id"].get<std::string>();
+  }
+
+  void CopyToContainer(const std::string& id, const std::string& path,
+                       const std::string& tar) override {
+    Call(Ask(http::verb::put, ContainerPath(id) + "/archive?path=" + QueryEscape(path), tar,
+             "application/x-tar"),
+         {200});
+  }
+
+  std::unique_ptr<Connection> ContainerAttach(const std::string& id, bool stdin) override {
+    Request request =
+        Ask(http::verb::post, ContainerPath(id) + "/attach?stream=1&stdin=" + (stdin ? "1" : "0") +
+                                  "&stdout=1&stderr=1");
+    request.upgrade = true;
+    Exchange exchange = Open(request);
+    Expect(exchange, {101, 200});
+    return exchange.TakeHijacked();
+  }
+
+  void ContainerStart(const std::string& id) override {
+    Call(Ask(http::verb::post, ContainerPath(id) + "/start"), {204, 304});
+  }
+
+  void ContainerResize(const std::string& id, int height, int width) override {
+    Call(Ask(http::verb::post, ContainerPath(id) + "/resize?h=" + std::to_string(height) +
+                                   "&w=" + std::to_string(width)),
+         {200, 204});
+  }
+
+  void ContainerKill(const std::string& id, const std::string& signal) override {
+    Call(Ask(http::verb::post, ContainerPath(id) + "/kill?signal=" + QueryEscape(signal)), {204});
+  }
+
+  void CloseIdleConnections() override {}
+
+ private:
+  static std::string ImagePath(const std::string& reference) {
+    return "/images/" + CheckReference(reference);
+  }
+  static std::string ContainerPath(const std::string& id) {
+    return "/containers/" + CheckContainerId(id);
+  }
+
+  Exchange Open(const Request& request) {
+    return Exchange(Socket::Dial(endpoint_, tls_.get()), HostHeader(endpoint_), request);
+  }
+  static void Expect(Exchange& exchange, std::initializer_list<unsigned> ok) {
+    for (unsigned status : ok) {
+      if (exchange.status() == status) return;
+    }
+    exchange.Fail();
+  }
+  void Call(const Request& request, std::initializer_list<unsigned> ok) {
+    Exchange exchange = Open(request);
+    Expect(exchange, ok);
+    exchange.ReadBody();
+  }
+
+  Endpoint endpoint_;
+  std::shared_ptr<SSL_CTX> tls_;
+};
+
+}  // namespace
+
+std::unique_ptr<Client> NewClient(const Endpoint& endpoint) {
+  return std::make_unique<EngineClient>(endpoint);
+}
+
+std::unique_ptr<Client> Client::FromEnvironment() {
+  return NewClient(EndpointFromEnvironment([](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  }));
+}
+
+}  // namespace orvo::docker::engine

@@ -1,0 +1,455 @@
+#include "internal/docker/engine/client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "internal/docker/engine/engine_client.h"
+#include "testing/fakeengine/fake_engine.h"
+
+namespace orvo::docker::engine {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using testing_support::EnginePeer;
+using testing_support::EngineRequest;
+using testing_support::FakeEngine;
+
+using Transport = FakeEngine::Transport;
+
+std::string ReadAll(Connection& connection) {
+  std::string all;
+  char piece[7];  // small, so reads end inside chunks and messages
+  while (size_t n = connection.Read(piece, sizeof piece)) all.append(piece, n);
+  return all;
+}
+
+// The whole exchange with one answer, for the calls with plain answers.
+struct Answering {
+  int status;
+  std::string body;
+};
+
+class ClientTest : public ::testing::TestWithParam<Transport> {
+ protected:
+  // A fake engine with `handler` and a client of it.
+  void Serve(FakeEngine::Handler handler) {
+    engine_ = std::make_unique<FakeEngine>(GetParam(), std::move(handler));
+    client_ = NewClient(engine_->endpoint());
+  }
+  void Answer(Answering answer) {
+    Serve([answer](const EngineRequest&, EnginePeer& peer) {
+      peer.Reply(answer.status, answer.body);
+    });
+  }
+  EngineRequest OnlyRequest() {
+    auto requests = engine_->requests();
+    EXPECT_EQ(requests.size(), 1u);
+    return requests.empty() ? EngineRequest{} : requests.front();
+  }
+
+  std::unique_ptr<FakeEngine> engine_;
+  std::unique_ptr<Client> client_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Transports, ClientTest,
+                         ::testing::Values(Transport::kUnix, Transport::kTcp, Transport::kTls),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case Transport::kUnix:
+                               return "Unix";
+                             case Transport::kTcp:
+                               return "Tcp";
+                             case Transport::kTls:
+                               return "Tls";
+                           }
+                           return "";
+                         });
+
+TEST_P(ClientTest, ImageExistsAsksForTheImageWithTheHostHeader) {
+  Answer({200, R"({"Id": "sha256:00"})"});
+  EXPECT_TRUE(client_->ImageExists("127.0.0.1:5000/tools/redis:7.4.1"));
+  EngineRequest request = OnlyRequest();
+  EXPECT_EQ(request.method, "GET");
+  EXPECT_EQ(request.path, "/images/127.0.0.1:5000/tools/redis:7.4.1/json");
+  EXPECT_EQ(request.headers["host"], HostHeader(engine_->endpoint()));
+}
+
+TEST_P(ClientTest, ImageExistsIsFalseOn404AndFailsOnOtherErrors) {
+  Answer({404, R"({"message": "No such image: redis:7"})"});
+  EXPECT_FALSE(client_->ImageExists("redis:7"));
+  Answer({500, R"({"message": "engine trouble"})"});
+  try {
+    client_->ImageExists("redis:7");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "engine trouble");
+  }
+}
+
+TEST_P(ClientTest, FailedCallsCarryTheEnginesMessageOrTheStatus) {
+  struct Case {
+    Answering answer;
+    std::string text;
+    bool not_found;
+  };
+  for (const Case& c : {
+           Case{{404, R"({"message": "No such container: c1"})"}, "No such container: c1", true},
+           Case{{404, ""}, "status 404", true},
+           Case{{409, R"({"message": "container c1 is not running"})"},
+                "container c1 is not running",
+                false},
+           Case{{500, "<html>oops</html>"}, "status 500", false},
+           Case{{500, R"({"message": 5})"}, "status 500", false},
+           Case{{400, R"({"error": "x"})"}, "status 400", false},
+       }) {
+    Answer(c.answer);
+    try {
+      client_->ContainerKill("c1", "KILL");
+      ADD_FAILURE() << c.text << ": no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.what(), c.text);
+      EXPECT_EQ(dynamic_cast<const NotFoundError*>(&e) != nullptr, c.not_found) << c.text;
+    }
+  }
+}
+
+TEST_P(ClientTest, SmallCallsSendTheirPathAndQuery) {
+  struct Case {
+    std::function<void(Client&)> call;
+    Answering answer;
+    std::string method, path;
+    std::map<std::string, std::string> query;
+  };
+  for (const Case& c : {
+           Case{[](Client& client) { client.ContainerStart("c1"); },
+                {204, ""},
+                "POST",
+                "/containers/c1/start",
+                {}},
+           Case{[](Client& client) { client.ContainerStart("c1"); },
+                {304, ""},
+                "POST",
+                "/containers/c1/start",
+                {}},
+           Case{[](Client& client) { client.ContainerResize("c1", 40, 120); },
+                {200, ""},
+                "POST",
+                "/containers/c1/resize",
+                {{"h", "40"}, {"w", "120"}}},
+           Case{[](Client& client) { client.ContainerKill("c1", "SIGKILL"); },
+                {204, ""},
+                "POST",
+                "/containers/c1/kill",
+                {{"signal", "SIGKILL"}}},
+       }) {
+    Answer(c.answer);
+    c.call(*client_);
+    EngineRequest request = OnlyRequest();
+    EXPECT_EQ(request.method, c.method);
+    EXPECT_EQ(request.path, c.path);
+    EXPECT_EQ(request.query, c.query) << c.path;
+  }
+}
+
+TEST_P(ClientTest, ContainerCreateSendsTheConfigAndReturnsTheId) {
+  Answer({201, R"({"Id": "4f00d", "Warnings": []})"});
+  ContainerConfig config;
+  config.name = "orvo mysql/1&x";
+  config.image = "mysql:8.0";
+  config.entrypoint = std::vector<std::string>{"mysql"};
+  config.cmd = std::vector<std::string>{"--defaults-extra-file=/tmp/c.cnf", "-h", "host"};
+  config.env = {"A=1", "B=two words"};
+  config.tty = true;
+  config.open_stdin = true;
+  config.console_size = ConsoleSize{40, 120};
+  config.port_bindings = {{"127.0.0.1", "18080", "8080/tcp"}};
+  config.extra_hosts = {"host.docker.internal:host-gateway"};
+  config.auto_remove = true;
+  EXPECT_EQ(client_->ContainerCreate(config), "4f00d");
+
+  EngineRequest request = OnlyRequest();
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.path, "/containers/create");
+  EXPECT_EQ(request.target, "/containers/create?name=orvo+mysql%2F1%26x");
+  EXPECT_EQ(request.headers["content-type"], "application/json");
+  auto body = nlohmann::json::parse(request.body);
+  EXPECT_EQ(body, nlohmann::json::parse(R"({
+    "Image": "mysql:8.0",
+    "Entrypoint": ["mysql"],
+    "Cmd": ["--defaults-extra-file=/tmp/c.cnf", "-h", "host"],
+    "Env": ["A=1", "B=two words"],
+    "Tty": true, "OpenStdin": true, "StdinOnce": true,
+    "AttachStdin": true, "AttachStdout": true, "AttachStderr": true,
+    "ExposedPorts": {"8080/tcp": {}},
+    "HostConfig": {
+      "AutoRemove": true,
+      "ExtraHosts": ["host.docker.internal:host-gateway"],
+      "PortBindings": {"8080/tcp": [{"HostIp": "127.0.0.1", "HostPort": "18080"}]},
+      "ConsoleSize": [40, 120]
+    }
+  })"))
+      << request.body;
+}
+
+TEST_P(ClientTest, ContainerCreateLeavesUnsetFieldsToTheImage) {
+  Answer({201, R"({"Id": "abc"})"});
+  ContainerConfig config;
+  config.image = "redis:7";
+  EXPECT_EQ(client_->ContainerCreate(config), "abc");
+  EngineRequest request = OnlyRequest();
+  EXPECT_EQ(request.target, "/containers/create");
+  auto body = nlohmann::json::parse(request.body);
+  EXPECT_FALSE(body.contains("Entrypoint"));
+  EXPECT_FALSE(body.contains("Cmd"));
+  EXPECT_FALSE(body["HostConfig"].contains("ConsoleSize"));
+  EXPECT_EQ(body["OpenStdin"], false);
+  EXPECT_EQ(body["AttachStdout"], true);
+
+  Answer({201, R"({"Warnings": []})"});
+  EXPECT_THROW(client_->ContainerCreate(config), Error);
+}
+
+TEST_P(ClientTest, CopyToContainerPutsTheArchive) {
+  Answer({200, ""});
+  std::string tar = SingleFileTar("client.cnf", "[client]\n", 0600);
+  client_->CopyToContainer("c1", "/tmp/my dir", tar);
+  EngineRequest request = OnlyRequest();
+  EXPECT_EQ(request.method, "PUT");
+  EXPECT_EQ(request.target, "/containers/c1/archive?path=%2Ftmp%2Fmy+dir");
+  EXPECT_EQ(request.headers["content-type"], "application/x-tar");
+  EXPECT_EQ(request.body, tar);
+}
+
+TEST_P(ClientTest, ImagePullStreamsTheDechunkedProgress) {
+  const std::vector<std::string> pieces = {
+      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n",
+      "1",
+      "6\r\n{\"status\":\"Pull",
+      "ing\"}\r\n",
+      "\r",
+      "\n1a\r\n{\"status\":\"Downloading\"}\r\n\r\n",
+      "0\r\n",
+      "\r\n"};
+  Serve([&](const EngineRequest&, EnginePeer& peer) {
+    for (const std::string& piece : pieces) {
+      peer.Write(piece);
+      // Apart, so the client meets the chunk framing cut anywhere.
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  auto stream = client_->ImagePull("127.0.0.1:5000/tools/redis:7.4.1");
+  EXPECT_EQ(ReadAll(*stream), "{\"status\":\"Pulling\"}\r\n{\"status\":\"Downloading\"}\r\n");
+  EXPECT_EQ(stream->Read(nullptr, 0), 0u);
+  EngineRequest request = OnlyRequest();
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.path, "/images/create");
+  EXPECT_EQ(request.target, "/images/create?fromImage=127.0.0.1%3A5000%2Ftools%2Fredis&tag=7.4.1");
+  EXPECT_THROW(stream->Write("x", 1), Error);
+}
+
+TEST_P(ClientTest, ImagePullFailsWithTheEnginesMessage) {
+  Answer({404, R"({"message": "pull access denied for nothere"})"});
+  EXPECT_THROW(
+      {
+        try {
+          client_->ImagePull("nothere");
+        } catch (const NotFoundError& e) {
+          EXPECT_STREQ(e.what(), "pull access denied for nothere");
+          throw;
+        }
+      },
+      NotFoundError);
+  EXPECT_EQ(OnlyRequest().query,
+            (std::map<std::string, std::string>{{"fromImage", "nothere"}, {"tag", "latest"}}));
+}
+
+TEST_P(ClientTest, RefusesReferencesAndIdsThatWouldChangeTheRequest) {
+  Answer({200, "{}"});
+  EXPECT_THROW(client_->ImageExists("redis/../../containers/x"), Error);
+  EXPECT_THROW(client_->ImagePull("redis?x=1"), Error);
+  EXPECT_THROW(client_->ContainerStart("c1/../../images"), Error);
+  EXPECT_THROW(client_->ContainerKill("c1?signal=TERM", "KILL"), Error);
+  EXPECT_TRUE(engine_->requests().empty());
+}
+
+// The engine's answer to an attach: 101 or, from older engines, 200.
+std::string AttachHead(int status) {
+  return "HTTP/1.1 " + std::to_string(status) +
+         " UPGRADED\r\nContent-Type: application/vnd.docker.raw-stream\r\nConnection: "
+         "Upgrade\r\nUpgrade: tcp\r\n\r\n";
+}
+
+TEST_P(ClientTest, AttachIsRawBothWaysWithAHalfCloseAndEarlyBytes) {
+  for (int status : {101, 200}) {
+    Serve([status](const EngineRequest&, EnginePeer& peer) {
+      // The first output in the same write as the head.
+      peer.Write(AttachHead(status) + "early output\n");
+      std::string input = peer.ReadToEnd();  // ends at the client's half-close
+      peer.Write("got " + std::to_string(input.size()) + ": " + input);
+    });
+    auto connection = client_->ContainerAttach("c1", true);
+    EngineRequest request = OnlyRequest();
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.path, "/containers/c1/attach");
+    EXPECT_EQ(request.query,
+              (std::map<std::string, std::string>{
+                  {"stream", "1"}, {"stdin", "1"}, {"stdout", "1"}, {"stderr", "1"}}));
+    EXPECT_EQ(request.headers["connection"], "Upgrade");
+    EXPECT_EQ(request.headers["upgrade"], "tcp");
+
+    connection->Write("typed\n", 6);
+    connection->Write("more", 4);
+    connection->CloseWrite();
+    EXPECT_EQ(ReadAll(*connection), "early output\ngot 10: typed\nmore") << status;
+    connection->Close();
+    connection->Close();
+  }
+}
+
+TEST_P(ClientTest, AttachWithoutInputAsksForNone) {
+  Serve([](const EngineRequest&, EnginePeer& peer) { peer.Write(AttachHead(101) + "out"); });
+  auto connection = client_->ContainerAttach("c1", false);
+  EXPECT_EQ(ReadAll(*connection), "out");
+  EXPECT_EQ(OnlyRequest().query["stdin"], "0");
+}
+
+TEST_P(ClientTest, AttachRefusedCarriesTheMessage) {
+  Answer({409, R"({"message": "container is stopped"})"});
+  EXPECT_THROW(
+      {
+        try {
+          client_->ContainerAttach("c1", true);
+        } catch (const Error& e) {
+          EXPECT_STREQ(e.what(), "container is stopped");
+          throw;
+        }
+      },
+      Error);
+}
+
+TEST_P(ClientTest, CloseWakesABlockedRead) {
+  std::promise<void> client_done;
+  auto done = client_done.get_future().share();
+  Serve([done](const EngineRequest& request, EnginePeer& peer) {
+    if (request.path == "/images/create") {
+      peer.Write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nfirst\r\n");
+    } else {
+      peer.Write(AttachHead(101));
+    }
+    done.wait();  // silent until the client has closed
+  });
+  std::vector<std::unique_ptr<Connection>> connections;
+  connections.push_back(client_->ImagePull("redis:7"));
+  connections.push_back(client_->ContainerAttach("c1", true));
+  char first[5];
+  EXPECT_EQ(connections[0]->Read(first, sizeof first), 5u);
+  for (auto& connection : connections) {
+    auto reading = std::async(std::launch::async, [&] {
+      char byte;
+      connection->Read(&byte, 1);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    connection->Close();
+    EXPECT_THROW(reading.get(), Error);
+    char byte;
+    EXPECT_THROW(connection->Read(&byte, 1), Error);
+    EXPECT_THROW(connection->Write("x", 1), Error);
+  }
+  client_done.set_value();
+}
+
+TEST_P(ClientTest, CallsRunWhileAnAttachIsOpen) {
+  std::promise<void> resized;
+  auto resized_future = resized.get_future().share();
+  Serve([resized_future](const EngineRequest& request, EnginePeer& peer) {
+    if (request.path.ends_with("/attach")) {
+      peer.Write(AttachHead(101));
+      resized_future.wait();
+      peer.Write("after resize");
+    } else {
+      peer.Reply(200, "");
+    }
+  });
+  auto connection = client_->ContainerAttach("c1", true);
+  client_->ContainerResize("c1", 10, 20);
+  resized.set_value();
+  EXPECT_EQ(ReadAll(*connection), "after resize");
+  EXPECT_EQ(engine_->requests().size(), 2u);
+}
+
+TEST_P(ClientTest, AnEngineGoneMidStreamFailsTheReadOrWrite) {
+  Serve([](const EngineRequest& request, EnginePeer& peer) {
+    if (request.path == "/images/create") {
+      peer.Write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nonly half");
+    } else {
+      peer.Write(AttachHead(101));
+    }
+  });
+  auto pull = client_->ImagePull("redis:7");
+  EXPECT_THROW(ReadAll(*pull), Error);
+  // Writes into a closed connection fail; they do not end the process with SIGPIPE.
+  auto attach = client_->ContainerAttach("c1", true);
+  EXPECT_EQ(ReadAll(*attach), "");
+  const std::string block(1 << 16, 'x');
+  EXPECT_THROW(
+      {
+        for (int i = 0; i < 1000; ++i) attach->Write(block.data(), block.size());
+      },
+      Error);
+}
+
+TEST(ClientConnect, NamesTheEngineWhenItIsNotThere) {
+  Endpoint endpoint = ParseDockerHost("unix:///nonexistent/orvo-engine.sock", false);
+  auto client = NewClient(endpoint);
+  try {
+    client->ImageExists("redis");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("connect to the Docker engine at "
+                                    "unix:///nonexistent/orvo-engine.sock: connect: "));
+  }
+}
+
+TEST(ClientTls, RefusesAnEngineWhoseCertificateItsAuthorityDidNotSign) {
+  FakeEngine engine(Transport::kTls,
+                    [](const EngineRequest&, EnginePeer& peer) { peer.Reply(200, "{}"); });
+  FakeEngine other(Transport::kTls, [](const EngineRequest&, EnginePeer&) {});
+  Endpoint endpoint = engine.endpoint();
+  endpoint.cert_path = other.endpoint().cert_path;  // another authority, another client cert
+  try {
+    NewClient(endpoint)->ImageExists("redis");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("tls handshake: "));
+  }
+  EXPECT_TRUE(engine.requests().empty());
+}
+
+TEST(ClientTls, ChecksTheCertificateForAHostName) {
+  FakeEngine engine(Transport::kTls,
+                    [](const EngineRequest&, EnginePeer& peer) { peer.Reply(200, "{}"); });
+  Endpoint endpoint = engine.endpoint();
+  endpoint.host = "localhost";
+  EXPECT_TRUE(NewClient(endpoint)->ImageExists("redis"));
+  EXPECT_EQ(engine.requests().at(0).headers["host"], "localhost:" + endpoint.port);
+}
+
+TEST(ClientTls, FailsAtOnceOnMissingFiles) {
+  Endpoint endpoint = ParseDockerHost("tcp://127.0.0.1:2376", true);
+  endpoint.cert_path = "/nonexistent/orvo-certs";
+  try {
+    NewClient(endpoint);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("read /nonexistent/orvo-certs/ca.pem"));
+  }
+}
+
+}  // namespace
+}  // namespace orvo::docker::engine

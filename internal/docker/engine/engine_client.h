@@ -1,0 +1,16 @@
+// The engine client for a given endpoint, for callers (and tests) that do not take it from the
+// process's environment.
+#pragma once
+
+#include <memory>
+
+#include "internal/docker/engine/client.h"
+#include "internal/docker/engine/endpoint.h"
+
+namespace orvo::docker::engine {
+
+// Reads the TLS files of a TLS endpoint (throwing orvo::Error when one is unreadable); does not
+// contact the engine.
+std::unique_ptr<Client> NewClient(const Endpoint& endpoint);
+
+}  // namespace orvo::docker::engine

@@ -1,0 +1,229 @@
+#include "internal/docker/engine/socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <openssl/err.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "internal/error.h"
+
+namespace orvo::docker::engine {
+namespace {
+
+// OpenSSL writes with write(2): an engine that hung up must fail the call, not raise SIGPIPE.
+class SigpipeBlocked {
+ public:
+  SigpipeBlocked() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+  }
+  ~SigpipeBlocked() {
+    const timespec now{};
+    while (sigtimedwait(&pipe_, nullptr, &now) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+
+ private:
+  sigset_t pipe_;
+  sigset_t old_;
+};
+
+std::string TlsErrorText() {
+  char text[256];
+  unsigned long code = ERR_get_error();
+  ERR_clear_error();
+  if (code == 0) return std::strerror(errno);
+  ERR_error_string_n(code, text, sizeof text);
+  return text;
+}
+
+UniqueFd ConnectUnix(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) throw Error("socket path too long");
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) throw ErrnoError("socket");
+  if (connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    throw ErrnoError("connect");
+  }
+  return fd;
+}
+
+UniqueFd ConnectTcp(const std::string& host, const std::string& port) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (int status = getaddrinfo(host.c_str(), port.c_str(), &hints, &found); status != 0) {
+    throw Error(std::string("resolve: ") + gai_strerror(status));
+  }
+  std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> addresses(found, freeaddrinfo);
+  int last_error = ECONNREFUSED;
+  for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    UniqueFd fd(socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol));
+    if (fd && connect(fd.get(), a->ai_addr, a->ai_addrlen) == 0) return fd;
+    last_error = errno;
+  }
+  throw ErrnoError("connect", last_error);
+}
+
+}  // namespace
+
+std::unique_ptr<Socket> Socket::Dial(const Endpoint& endpoint, SSL_CTX* tls) {
+  return Step("connect to the Docker engine at " + Describe(endpoint), [&] {
+    UniqueFd fd = endpoint.unix_path.empty() ? ConnectTcp(endpoint.host, endpoint.port)
+                                             : ConnectUnix(endpoint.unix_path);
+    if (fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) | O_NONBLOCK) != 0) {
+      throw ErrnoError("fcntl");
+    }
+    UniqueFd wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!wake) throw ErrnoError("eventfd");
+    std::unique_ptr<Socket> socket(new Socket(std::move(fd), std::move(wake)));
+    if (endpoint.tls) socket->Handshake(endpoint, tls);
+    return socket;
+  });
+}
+
+Socket::Socket(UniqueFd fd, UniqueFd wake) : fd_(std::move(fd)), wake_(std::move(wake)) {}
+
+Socket::~Socket() {
+  if (ssl_ != nullptr) SSL_free(ssl_);
+}
+
+void Socket::Handshake(const Endpoint& endpoint, SSL_CTX* tls) {
+  ssl_ = SSL_new(tls);
+  if (ssl_ == nullptr || SSL_set_fd(ssl_, fd_.get()) != 1) throw Error("tls: " + TlsErrorText());
+  in6_addr ip{};
+  bool is_ip = inet_pton(AF_INET, endpoint.host.c_str(), &ip) == 1 ||
+               inet_pton(AF_INET6, endpoint.host.c_str(), &ip) == 1;
+  X509_VERIFY_PARAM* param = SSL_get0_param(ssl_);
+  if (is_ip) {
+    X509_VERIFY_PARAM_set1_ip_asc(param, endpoint.host.c_str());
+  } else {
+    SSL_set_tlsext_host_name(ssl_, endpoint.host.c_str());
+    X509_VERIFY_PARAM_set1_host(param, endpoint.host.c_str(), 0);
+  }
+  for (;;) {
+    auto [result, error] = CallTls([&] { return SSL_connect(ssl_); });
+    if (result == 1) return;
+    if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+      Wait(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT);
+      continue;
+    }
+    long verify = SSL_get_verify_result(ssl_);
+    if (verify != X509_V_OK) {
+      ERR_clear_error();
+      throw Error(std::string("tls handshake: ") + X509_verify_cert_error_string(verify));
+    }
+    throw Error("tls handshake: " + TlsErrorText());
+  }
+}
+
+template <class F>
+std::pair<int, int> Socket::CallTls(F&& call) {
+  std::lock_guard lock(tls_mutex_);
+  SigpipeBlocked no_sigpipe;
+  ERR_clear_error();
+  int result = call();
+  return {result, result > 0 ? SSL_ERROR_NONE : SSL_get_error(ssl_, result)};
+}
+
+void Socket::Wait(short events) {
+  for (;;) {
+    if (closed_) throw Error("connection closed");
+    pollfd fds[2] = {{fd_.get(), events, 0}, {wake_.get(), POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      throw ErrnoError("poll");
+    }
+    if (closed_ || fds[1].revents != 0) throw Error("connection closed");
+    if (fds[0].revents != 0) return;
+  }
+}
+
+size_t Socket::ReadSome(char* data, size_t size) {
+  for (;;) {
+    if (closed_) throw Error("read: connection closed");
+    if (ssl_ == nullptr) {
+      ssize_t n = recv(fd_.get(), data, size, 0);
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) throw ErrnoError("read");
+      Step("read", [&] { Wait(POLLIN); });
+      continue;
+    }
+    size_t got = 0;
+    auto [result, error] = CallTls([&] { return SSL_read_ex(ssl_, data, size, &got); });
+    if (result == 1) return got;
+    if (error == SSL_ERROR_ZERO_RETURN) return 0;
+    if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+      Step("read", [&] { Wait(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT); });
+      continue;
+    }
+    throw Error("read: " + TlsErrorText());
+  }
+}
+
+void Socket::WriteAll(const char* data, size_t size) {
+  while (size > 0) {
+    if (closed_) throw Error("write: connection closed");
+    size_t put = 0;
+    if (ssl_ == nullptr) {
+      ssize_t n = send(fd_.get(), data, size, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) throw ErrnoError("write");
+      if (n < 0) {
+        Step("write", [&] { Wait(POLLOUT); });
+        continue;
+      }
+      put = static_cast<size_t>(n);
+    } else {
+      auto [result, error] = CallTls([&] { return SSL_write_ex(ssl_, data, size, &put); });
+      if (result != 1) {
+        if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+          throw Error("write: " + TlsErrorText());
+        }
+        Step("write", [&] { Wait(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT); });
+        continue;
+      }
+    }
+    data += put;
+    size -= put;
+  }
+}
+
+void Socket::ShutdownWrite() {
+  if (closed_) throw Error("close write: connection closed");
+  if (ssl_ != nullptr) {
+    // Once: sends close_notify without waiting for the engine's.
+    for (;;) {
+      auto [result, error] = CallTls([&] { return SSL_shutdown(ssl_); });
+      if (result >= 0) break;
+      if (error != SSL_ERROR_WANT_WRITE) throw Error("close write: " + TlsErrorText());
+      Step("close write", [&] { Wait(POLLOUT); });
+    }
+  }
+  if (shutdown(fd_.get(), SHUT_WR) != 0) throw ErrnoError("close write");
+}
+
+void Socket::Close() {
+  if (closed_.exchange(true)) return;
+  const uint64_t one = 1;
+  [[maybe_unused]] ssize_t ignored = write(wake_.get(), &one, sizeof one);
+  shutdown(fd_.get(), SHUT_RDWR);
+}
+
+}  // namespace orvo::docker::engine

@@ -1,0 +1,52 @@
+// One connection to the engine, plain or TLS, whose blocking reads and writes another thread can
+// wake by closing it. A read and a write may run at once on two threads.
+#pragma once
+
+#include <openssl/ssl.h>
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+
+#include "internal/docker/engine/endpoint.h"
+#include "internal/unique_fd.h"
+
+namespace orvo::docker::engine {
+
+class Socket {
+ public:
+  // Connects to `endpoint`; with `tls` (for a TLS endpoint) it handshakes and checks the
+  // engine's certificate for the endpoint's host. Throws orvo::Error.
+  static std::unique_ptr<Socket> Dial(const Endpoint& endpoint, SSL_CTX* tls);
+  ~Socket();
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+
+  // Up to `size` bytes; 0 at the end of the stream. Throws once closed or failed.
+  size_t ReadSome(char* data, size_t size);
+  void WriteAll(const char* data, size_t size);
+  // Ends the writing side. With TLS it sends close_notify, then ends the TCP writing side, so the
+  // engine reads the end of the input while its own writes go on (TLS 1.3 closes one direction
+  // per close_notify; reading continues here until the engine ends its side).
+  void ShutdownWrite();
+  // Wakes and fails any blocked call; any thread, any number of times.
+  void Close();
+
+ private:
+  Socket(UniqueFd fd, UniqueFd wake);
+  void Handshake(const Endpoint& endpoint, SSL_CTX* tls);
+  // Blocks until the socket is ready for `events`; throws once closed.
+  void Wait(short events);
+  // One SSL call under the lock: its result and SSL_get_error of it.
+  template <class F>
+  std::pair<int, int> CallTls(F&& call);
+
+  UniqueFd fd_;
+  UniqueFd wake_;  // an eventfd that Close signals
+  std::atomic<bool> closed_{false};
+  std::mutex tls_mutex_;  // OpenSSL allows one call at a time on a connection
+  SSL* ssl_ = nullptr;
+};
+
+}  // namespace orvo::docker::engine
