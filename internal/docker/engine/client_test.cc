@@ -426,15 +426,34 @@ TEST_P(ClientTest, AnEngineGoneMidStreamFailsTheReadOrWrite) {
       Error);
 }
 
+// A loopback port that nothing listens on.
+std::string ClosedPort() {
+  std::string port;
+  {
+    FakeEngine gone(Transport::kTcp, [](const EngineRequest&, EnginePeer&) {});
+    port = gone.endpoint().port;
+  }
+  return port;
+}
+
 TEST(ClientConnect, NamesTheEngineWhenItIsNotThere) {
-  Endpoint endpoint = ParseDockerHost("unix:///nonexistent/orvo-engine.sock", false);
-  auto client = NewClient(endpoint);
-  try {
-    client->ImageExists("redis");
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_THAT(e.what(), HasSubstr("connect to the Docker engine at "
-                                    "unix:///nonexistent/orvo-engine.sock: connect: "));
+  struct Case {
+    std::string docker_host, error;
+  };
+  const std::string tcp = "tcp://127.0.0.1:" + ClosedPort();
+  for (const Case& c : {
+           Case{"unix:///nonexistent/orvo-engine.sock",
+                "connect to the Docker engine at unix:///nonexistent/orvo-engine.sock: connect: "
+                "No such file or directory"},
+           Case{tcp, "connect to the Docker engine at " + tcp + ": connect: Connection refused"},
+       }) {
+    auto client = NewClient(ParseDockerHost(c.docker_host, false));
+    try {
+      client->ImageExists("redis");
+      ADD_FAILURE() << c.docker_host << ": no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.what(), c.error);
+    }
   }
 }
 
