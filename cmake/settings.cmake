@@ -50,6 +50,12 @@ orvo_setting(ORVO_SHOP_DOMAIN_SUFFIXES shop-domain-suffixes
              ".stellarch.example,.staging.stellarch.example"
              "Comma-separated suffixes of the platform's own shop domains")
 
+# Images of the local tool containers; a site can pin them, e.g. by digest.
+orvo_setting(ORVO_MYSQL_SHELL_IMAGE mysql-shell-image "mysql:lts" "Image of instance mysql-shell")
+orvo_setting(ORVO_REDIS_SHELL_IMAGE redis-shell-image "redis:7.4.1" "Image of cache redis-cli")
+orvo_setting(ORVO_ADMINER_IMAGE adminer-image "ghcr.io/adminerevo/adminerevo:latest"
+             "Image of instance adminer")
+
 # The platform operator's root certificate authority, PEM.
 # A cache variable cannot hold line breaks, so the setting names the file.
 set(ORVO_ROOT_CA_FILE ${CMAKE_CURRENT_LIST_DIR}/builtin-root-ca.pem CACHE FILEPATH

@@ -12,6 +12,7 @@ std::unique_ptr<cli::Command> NewCommand() {
       "and set tags.");
   clustercmd::AddClusterCommands<clustercmd::CacheCluster>(*command);
   command->AddCommand(NewAnalyzeCommand());
+  command->AddCommand(NewRedisCliCommand());
   return command;
 }
 

@@ -8,5 +8,6 @@
 namespace orvo::command::cachecmd {
 
 std::unique_ptr<cli::Command> NewAnalyzeCommand();
+std::unique_ptr<cli::Command> NewRedisCliCommand();
 
 }  // namespace orvo::command::cachecmd

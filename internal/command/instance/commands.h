@@ -20,5 +20,7 @@ std::unique_ptr<cli::Command> NewSetTagsCommand();
 std::unique_ptr<cli::Command> NewConnectDomainCommand();
 std::unique_ptr<cli::Command> NewDisconnectDomainCommand();
 std::unique_ptr<cli::Command> NewRedirectDomainCommand();
+std::unique_ptr<cli::Command> NewMySQLShellCommand();
+std::unique_ptr<cli::Command> NewAdminerCommand();
 
 }  // namespace orvo::command::instancecmd

@@ -22,6 +22,8 @@ std::unique_ptr<cli::Command> NewCommand() {
   group->AddCommand(NewConnectDomainCommand());
   group->AddCommand(NewDisconnectDomainCommand());
   group->AddCommand(NewRedirectDomainCommand());
+  group->AddCommand(NewMySQLShellCommand());
+  group->AddCommand(NewAdminerCommand());
   return group;
 }
 

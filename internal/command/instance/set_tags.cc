@@ -3,7 +3,7 @@
 #include "internal/error.h"
 #include "internal/output/output.h"
 #include "internal/picker/resources.h"
-#include "internal/rpc/call.h"
+#include "internal/rpc/call_on.h"
 #include "internal/ui/prompts.h"
 #include "sdk/api/controlplane/v202310/instance.grpc.pb.h"
 
@@ -37,9 +37,7 @@ void SetTags(cli::Context& ctx) {
   cp::InstanceServiceSetTagsRequest request;
   request.set_instance_id(instance->instance_id());
   for (const std::string& tag : tags) request.add_tags(tag);
-  auto stub = cp::InstanceService::NewStub(ConfigFrom(ctx.values)->Controlplane());
-  ::grpc::ClientContext call;
-  rpc::Call(*stub, &cp::InstanceService::Stub::SetTags, call, request);
+  rpc::CallOn(ConfigFrom(ctx.values)->Controlplane(), &cp::InstanceService::Stub::SetTags, request);
   output::ColoredLine(ctx.out, output::kGreen, "Successfully set tags for instance");
 }
 

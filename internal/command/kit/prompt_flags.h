@@ -12,8 +12,8 @@ namespace orvo::command::kit {
 
 // Reads the text flags of `ctx`'s command (its own, then persistent ones up the chain): the value
 // given, or the default with `given` false. Throws orvo::Error "flag accessed but not defined:
-// <name>" for a name the command does not have, or names a flag that holds no text. `ctx` must
-// outlive the lookup.
+// <name>" for a name the command does not have, and "flag <name> holds no text" for a flag that
+// holds no text. `ctx` must outlive the lookup.
 ui::FlagLookup PromptFlags(const cli::Context& ctx);
 
 }  // namespace orvo::command::kit

@@ -1,0 +1,74 @@
+#include "internal/command/localshell/instance_database.h"
+
+#include "internal/config/config.h"
+#include "internal/docker/readiness.h"
+#include "internal/error.h"
+#include "internal/picker/resources.h"
+#include "internal/rpc/call.h"
+#include "internal/tunnel/tunnel.h"
+#include "internal/utils/port.h"
+#include "sdk/api/controlplane/v202310/instance.grpc.pb.h"
+#include "sdk/api/outpost/v202307/instance.grpc.pb.h"
+
+namespace orvo::command::localshell {
+
+namespace cp = ::corvana::stellarch::controlplane::v202310;
+namespace op = ::corvana::stellarch::v202307;
+
+std::string LocalPort(cli::Context& ctx, const char* fixed) {
+  if (!ctx.GetBool("random-port")) return fixed;
+  return Step("get free port", [] { return utils::GetFreePort(); });
+}
+
+InstanceDatabase OpenInstanceDatabase(cli::Context& ctx) {
+  const bool read_only = ctx.GetBool("readonly");
+  auto instance = picker::InstanceFlag(ctx, "instance-id");
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto controlplane = cp::InstanceService::NewStub(config->Controlplane());
+
+  cp::InstanceServiceGetRequest get;
+  get.set_instance_id(instance->instance_id());
+  ::grpc::ClientContext get_call;
+  auto found = Step("get instance", [&] {
+    return rpc::Call(*controlplane, &cp::InstanceService::Stub::Get, get_call, get);
+  });
+  const std::string outpost_id = found.instance().outpost_id();
+  auto channel = Step("outpost connection", [&] { return config->Outpost(outpost_id); });
+
+  op::InstanceServiceGetDatabaseCredentialsRequest ask;
+  ask.set_instance_id(instance->instance_id());
+  auto outpost = op::InstanceService::NewStub(channel);
+  ::grpc::ClientContext ask_call;
+  InstanceDatabase database{
+      .credentials = Step("get database credentials",
+                          [&] {
+                            return rpc::Call(*outpost,
+                                             &op::InstanceService::Stub::GetDatabaseCredentials,
+                                             ask_call, ask);
+                          }),
+      .tunnel_port = LocalPort(ctx, "3306"),
+      .tunnel = nullptr};
+
+  database.tunnel = std::make_unique<TunnelTask>(
+      ctx.out, [&values = ctx.values, database_id = database.credentials.database_id(), outpost_id,
+                read_only, port = database.tunnel_port](std::stop_token stop) {
+        tunnel::DatabaseTunnel(stop, values,
+                               {.database_id = database_id,
+                                .outpost_id = outpost_id,
+                                .read_only = read_only,
+                                .out = nullptr,
+                                .local_port = port});
+      });
+  Step("wait until database is available", [&] {
+    docker::WaitForDatabase(database.tunnel->ended(),
+                            {.username = database.credentials.database_username(),
+                             .password = database.credentials.database_password(),
+                             .database = database.credentials.database_name(),
+                             .host = "127.0.0.1",
+                             .port = database.tunnel_port});
+  });
+  database.tunnel->ThrowIfEnded();
+  return database;
+}
+
+}  // namespace orvo::command::localshell

@@ -1,0 +1,63 @@
+// An in-memory Docker Engine for the runner's tests: it records every call, in order, and
+// answers from what the test set up.
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "internal/docker/engine/client.h"
+
+namespace orvo::docker::testing {
+
+// 2024-03-05 14:07:02, the tests' moment of creation.
+std::tm FixedLocalTime();
+
+// A connection that reads `data` and then ends.
+class FakeConnection : public engine::Connection {
+ public:
+  // Reads hand out at most `chunk` bytes, so a message can arrive in pieces.
+  explicit FakeConnection(std::string data, size_t chunk = 1 << 16)
+      : data_(std::move(data)), chunk_(chunk) {}
+  size_t Read(char* data, size_t size) override;
+  void Write(const char*, size_t) override {}
+  void CloseWrite() override {}
+  void Close() override { closed = true; }
+  bool closed = false;
+
+ private:
+  std::string data_;
+  size_t chunk_;
+  size_t at_ = 0;
+};
+
+class FakeEngine : public engine::Client {
+ public:
+  bool image_present = true;
+  std::string pull_stream;             // what ImagePull answers
+  std::optional<std::string> fail_on;  // the call (as recorded) that throws
+  std::string failure_text = "engine said no";
+
+  std::vector<std::string> calls;  // "ImageExists redis:7.4.1", "ContainerStart id-1", ...
+  std::optional<engine::ContainerConfig> created;
+  std::string uploaded_path;
+  std::string uploaded_tar;
+  FakeConnection* pull = nullptr;
+
+  bool ImageExists(const std::string& reference) override;
+  std::unique_ptr<engine::Connection> ImagePull(const std::string& reference) override;
+  std::string ContainerCreate(const engine::ContainerConfig& config) override;
+  void CopyToContainer(const std::string& id, const std::string& path,
+                       const std::string& tar) override;
+  std::unique_ptr<engine::Connection> ContainerAttach(const std::string& id, bool stdin) override;
+  void ContainerStart(const std::string& id) override;
+  void ContainerResize(const std::string& id, int height, int width) override;
+  void ContainerKill(const std::string& id, const std::string& signal) override;
+  void CloseIdleConnections() override;
+
+ private:
+  void Record(std::string call);
+};
+
+}  // namespace orvo::docker::testing

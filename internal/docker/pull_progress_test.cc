@@ -1,0 +1,57 @@
+#include "internal/docker/pull_progress.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "internal/docker/fake_engine.h"
+
+namespace orvo::docker {
+namespace {
+
+using testing::FakeConnection;
+
+std::vector<PullMessage> DecodeAll(const std::string& stream, size_t chunk) {
+  FakeConnection connection(stream, chunk);
+  PullMessageDecoder decoder(connection);
+  std::vector<PullMessage> messages;
+  while (auto message = decoder.Next()) messages.push_back(*message);
+  return messages;
+}
+
+TEST(PullMessageDecoder, ReadsObjectsOneAfterAnotherWhateverTheChunks) {
+  const std::string stream =
+      R"({"status":"Pulling fs layer","id":"a1"}{"status":"Downloading","id":"a1",)"
+      R"("progressDetail":{"current":5,"total":10},"progress":"[=> ] {x}"}  )"
+      "\r\n"
+      R"({"status":"Download \"complete\"","id":"a1","progressDetail":{}})"
+      "\n";
+  for (size_t chunk : {1u, 3u, 4096u}) {
+    auto messages = DecodeAll(stream, chunk);
+    ASSERT_EQ(messages.size(), 3u) << chunk;
+    EXPECT_EQ(messages[0].id, "a1");
+    EXPECT_EQ(messages[0].total, 0);
+    EXPECT_EQ(messages[1].current, 5);
+    EXPECT_EQ(messages[1].total, 10);
+    EXPECT_EQ(messages[2].status, "Download \"complete\"");
+    EXPECT_FALSE(messages[2].error);
+  }
+}
+
+TEST(PullMessageDecoder, KeepsTheEnginesErrorText) {
+  auto messages = DecodeAll(
+      R"({"errorDetail":{"message":"manifest unknown"},"error":"manifest for x unknown"})", 7);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].error, "manifest for x unknown");
+  EXPECT_EQ(DecodeAll(R"({"errorDetail":{"message":"gone"}})", 7)[0].error, "gone");
+}
+
+TEST(PullMessageDecoder, RefusesWhatIsNoObjectStream) {
+  for (const char* stream : {R"({"id":"a1")", "not json", R"({"id":"a1"} [1])", R"({"id":x})"}) {
+    EXPECT_THROW(DecodeAll(stream, 4), Error) << stream;
+  }
+  EXPECT_TRUE(DecodeAll("", 4).empty());
+  EXPECT_TRUE(DecodeAll(" \n", 4).empty());
+}
+
+}  // namespace
+}  // namespace orvo::docker

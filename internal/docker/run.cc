@@ -1,0 +1,139 @@
+#include "internal/docker/run.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "internal/docker/container_name.h"
+#include "internal/docker/image_pull.h"
+#include "internal/error.h"
+#include "internal/output/colored_line.h"
+
+namespace orvo::docker {
+namespace {
+
+void RedLine(std::ostream* out, const std::string& text) {
+  if (out != nullptr) output::ColoredLine(*out, output::kRed, text);
+}
+
+std::ostream& OrNowhere(std::ostream* out) {
+  static std::ostream nowhere(nullptr);
+  return out != nullptr ? *out : nowhere;
+}
+
+engine::ContainerConfig ContainerConfigOf(const RunConfig& config, const RunSeams& seams) {
+  engine::ContainerConfig container;
+  container.name = ContainerName(config.container_prefix, seams.local_time());
+  container.image = config.image_tag;
+  container.entrypoint = config.entrypoint;
+  container.cmd = config.cmd;
+  container.env = config.env;
+  container.open_stdin = config.in.has_value();
+  container.attach_output = true;
+  container.extra_hosts = {std::string(kHostAlias) + ":host-gateway"};
+  container.auto_remove = true;
+  if (!config.disable_port_bindings) {
+    for (const auto& binding : config.port_bindings) {
+      container.port_bindings.push_back({.host_ip = binding.host_ip,
+                                         .host_port = binding.host_port,
+                                         .container_port = binding.container_port + "/tcp"});
+    }
+  }
+  return container;
+}
+
+void WaitUntilStopped(std::stop_token token) {
+  std::mutex mutex;
+  std::condition_variable_any never;
+  std::unique_lock lock(mutex);
+  never.wait(lock, token, [] { return false; });
+}
+
+bool EndsWithEOF(std::string_view text) { return text.ends_with(" EOF"); }
+
+// The started container and the tasks that serve it, ended in reverse: the container killed
+// first, so the streams see their end, then the tasks stopped and joined.
+class RunningContainer {
+ public:
+  RunningContainer(std::shared_ptr<engine::Client> client, std::string id, std::ostream* out)
+      : client_(std::move(client)), id_(std::move(id)), out_(out) {}
+  ~RunningContainer() {
+    if (!killed_) Kill(/*report=*/false);
+    if (attach_) attach_->Close();
+  }
+
+  void Kill(bool report) {
+    killed_ = true;
+    try {
+      client_->ContainerKill(id_, "SIGKILL");
+    } catch (const std::exception& e) {
+      if (report) RedLine(out_, std::string("Error stopping container: ") + e.what());
+    }
+  }
+
+  std::shared_ptr<engine::Client> client_;
+  std::string id_;
+  std::ostream* out_;
+  bool killed_ = false;
+  std::shared_ptr<engine::Connection> attach_;
+  // Declared last so they are joined before the connection above is dropped.
+  std::jthread resize_;
+  std::jthread streaming_;
+};
+
+}  // namespace
+
+void Run(std::stop_token stop, const RunConfig& config, const RunSeams& seams) {
+  std::shared_ptr<engine::Client> client = Step("create Docker client", seams.make_client);
+  Step("ensure image exists",
+       [&] { EnsureImageExistsWithProgress(*client, config.image_tag, config.out); });
+
+  engine::ContainerConfig container = ContainerConfigOf(config, seams);
+  std::unique_ptr<Terminal> terminal;
+  if (config.in) {
+    terminal = seams.make_terminal(*config.in, OrNowhere(config.out));
+    container.tty = terminal->InputIsTerminal();
+    if (container.tty) {
+      auto size = Step("get terminal size", [&] { return terminal->Size(); });
+      if (size.height > 0 && size.width > 0) container.console_size = size;
+    }
+  }
+
+  auto interrupts = seams.catch_interrupts(stop);
+  RunningContainer running(
+      client, Step("create container", [&] { return client->ContainerCreate(container); }),
+      config.out);
+  const std::string& id = running.id_;
+  for (const auto& file : config.files) {
+    Step("upload file to container", [&] {
+      client->CopyToContainer(id, file.directory,
+                              seams.make_tar(file.name, file.content, file.mode));
+    });
+  }
+  if (terminal && container.tty) {
+    running.resize_ = std::jthread(
+        [&terminal, client, id](std::stop_token s) { terminal->FollowSize(s, client, id); });
+  }
+  if (terminal) {
+    running.attach_ =
+        Step("attach to container", [&] { return client->ContainerAttach(id, true); });
+  }
+  Step("start container", [&] { client->ContainerStart(id); });
+  if (terminal) {
+    running.streaming_ =
+        std::jthread([&terminal, &running, &config, tty = container.tty](std::stop_token s) {
+          try {
+            terminal->Stream(s, running.attach_, tty);
+          } catch (const std::exception& e) {
+            if (!EndsWithEOF(e.what()))
+              RedLine(config.out, std::string("Error streaming: ") + e.what());
+          }
+        });
+  }
+
+  WaitUntilStopped(interrupts->token());
+  running.Kill(/*report=*/true);
+  client->CloseIdleConnections();
+}
+
+}  // namespace orvo::docker

@@ -1,0 +1,91 @@
+#include "testing/mariadb/mariadb_server.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include "testing/process/run.h"
+
+namespace orvo::testing_support {
+namespace {
+
+std::string FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (fd >= 0) close(fd);
+    throw std::runtime_error("no free port");
+  }
+  close(fd);
+  return std::to_string(ntohs(address.sin_port));
+}
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "'";
+}
+
+}  // namespace
+
+MariaDBServer::MariaDBServer() : port_(FreePort()) {
+  if (!std::filesystem::exists("/usr/sbin/mariadbd")) {
+    throw std::runtime_error("mariadbd missing: run scripts/install-deps");
+  }
+  Result installed = RunProgram({"mariadb-install-db", "--no-defaults", "--user=root",
+                                 "--datadir=" + (dir_ / "data").string(),
+                                 "--auth-root-authentication-method=normal", "--skip-test-db"});
+  if (installed.status != 0) {
+    throw std::runtime_error("mariadb-install-db failed: " + installed.err + installed.out);
+  }
+}
+
+MariaDBServer::~MariaDBServer() {
+  if (server_) server_->Stop();
+}
+
+void MariaDBServer::Start() {
+  const std::string socket = (dir_ / "socket").string();
+  server_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{
+      "/usr/sbin/mariadbd", "--no-defaults", "--user=root", "--datadir=" + (dir_ / "data").string(),
+      "--socket=" + socket, "--port=" + port_, "--bind-address=127.0.0.1",
+      "--pid-file=" + (dir_ / "pid").string(), "--skip-log-bin", "--innodb-buffer-pool-size=16M",
+      "--skip-name-resolve"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!std::filesystem::exists(socket)) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      throw std::runtime_error("mariadbd did not start: " + server_->Stderr());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  Sql("CREATE DATABASE " + std::string(kDatabase) + "; CREATE USER " + Quoted(kUser) +
+      "@'%' IDENTIFIED BY " + Quoted(kPassword) + "; GRANT ALL ON " + kDatabase + ".* TO " +
+      Quoted(kUser) + "@'%';");
+}
+
+void MariaDBServer::Sql(const std::string& statement) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    Result run = RunProgram({"mariadb", "--no-defaults", "-S", (dir_ / "socket").string(), "-u",
+                             "root", "-e", statement});
+    if (run.status == 0) return;
+    if (std::chrono::steady_clock::now() > deadline) {
+      throw std::runtime_error("mariadb: " + run.err);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+}  // namespace orvo::testing_support
