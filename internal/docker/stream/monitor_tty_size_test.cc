@@ -56,13 +56,12 @@ TEST(MonitorTtySizeTest, FollowsTheWindow) {
   EXPECT_THAT(AwaitResizes(*client, 2),
               testing::ElementsAre(Resize{"c1", 30, 100}, Resize{"c1", 40, 120}));
   stop.request_stop();
-  ResizeWindow(pty, 50, 130);
-  // Another subscriber still sees the change, so the stopped task had its chance at it too.
+  // Another subscriber sees the next change, so the stopped task had its chance at it too.
   auto other = std::make_shared<RecordingClient>();
   std::stop_source other_stop;
   MonitorTtySize(other_stop.get_token(), other, "c2", NewOut(std::cout));
-  ResizeWindow(pty, 60, 140);
-  EXPECT_THAT(AwaitResizes(*other, 1), testing::ElementsAre(Resize{"c2", 60, 140}));
+  ResizeWindow(pty, 50, 130);
+  EXPECT_THAT(AwaitResizes(*other, 1), testing::ElementsAre(Resize{"c2", 50, 130}));
   other_stop.request_stop();
   EXPECT_EQ(client->resizes().size(), 2u);
 }
