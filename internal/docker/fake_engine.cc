@@ -38,7 +38,8 @@ bool FakeEngine::ImageExists(const std::string& reference) {
 std::unique_ptr<engine::Connection> FakeEngine::ImagePull(const std::string& reference) {
   Record("ImagePull " + reference);
   auto stream = std::make_unique<FakeConnection>(pull_stream);
-  pull = stream.get();
+  pulled = true;
+  stream->closed = &pull_closed;
   return stream;
 }
 

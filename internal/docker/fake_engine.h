@@ -23,8 +23,10 @@ class FakeConnection : public engine::Connection {
   size_t Read(char* data, size_t size) override;
   void Write(const char*, size_t) override {}
   void CloseWrite() override {}
-  void Close() override { closed = true; }
-  bool closed = false;
+  void Close() override {
+    if (closed != nullptr) *closed = true;
+  }
+  bool* closed = nullptr;  // set on Close, when given; outlives the connection
 
  private:
   std::string data_;
@@ -43,7 +45,8 @@ class FakeEngine : public engine::Client {
   std::optional<engine::ContainerConfig> created;
   std::string uploaded_path;
   std::string uploaded_tar;
-  FakeConnection* pull = nullptr;
+  bool pulled = false;
+  bool pull_closed = false;
 
   bool ImageExists(const std::string& reference) override;
   std::unique_ptr<engine::Connection> ImagePull(const std::string& reference) override;

@@ -119,6 +119,14 @@ void Run(std::stop_token stop, const RunConfig& config, const RunSeams& seams) {
         Step("attach to container", [&] { return client->ContainerAttach(id, true); });
   }
   Step("start container", [&] { client->ContainerStart(id); });
+  if (container.console_size) {
+    // Engines before API 1.42 ignore the size given at create; a failure here only leaves the
+    // default size until the window changes.
+    try {
+      client->ContainerResize(id, container.console_size->height, container.console_size->width);
+    } catch (const std::exception&) {
+    }
+  }
   if (terminal) {
     running.streaming_ =
         std::jthread([&terminal, &running, &config, tty = container.tty](std::stop_token s) {

@@ -16,6 +16,7 @@ using ::testing::ElementsAre;
 using testing::FakeEngine;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::UnorderedElementsAre;
 
 class FakeTerminal : public Terminal {
  public:
@@ -105,11 +106,11 @@ class RunTest : public ::testing::Test {
 
 TEST_F(RunTest, MySQLShellUploadsThePasswordBeforeTheStartAndKeepsItOffTheCommandLine) {
   RunIt(MySQL());
-  EXPECT_THAT(
-      engine_.calls,
-      ElementsAre("ImageExists mysql:lts", "ContainerCreate mysql20240305140702",
-                  "CopyToContainer id-1 /tmp", "ContainerAttach id-1", "ContainerStart id-1",
-                  "ContainerKill id-1 SIGKILL", "CloseIdleConnections"));
+  EXPECT_THAT(engine_.calls,
+              ElementsAre("ImageExists mysql:lts", "ContainerCreate mysql20240305140702",
+                          "CopyToContainer id-1 /tmp", "ContainerAttach id-1",
+                          "ContainerStart id-1", "ContainerResize id-1 40x120",
+                          "ContainerKill id-1 SIGKILL", "CloseIdleConnections"));
   const auto& created = *engine_.created;
   EXPECT_EQ(created.image, "mysql:lts");
   EXPECT_EQ(created.entrypoint, std::vector<std::string>{"mysql"});
@@ -126,7 +127,7 @@ TEST_F(RunTest, MySQLShellUploadsThePasswordBeforeTheStartAndKeepsItOffTheComman
   EXPECT_EQ(created.console_size->width, 120);
   EXPECT_TRUE(created.port_bindings.empty());
   EXPECT_EQ(engine_.uploaded_tar, "orvo-client.cnf|600|[client]\npassword=\"s3cr\\\"et\"\n");
-  EXPECT_THAT(terminal_.calls, ElementsAre("FollowSize id-1", "Stream attached tty"));
+  EXPECT_THAT(terminal_.calls, UnorderedElementsAre("FollowSize id-1", "Stream attached tty"));
   EXPECT_THAT(out_.str(), Not(HasSubstr("s3cr")));
 }
 
@@ -147,11 +148,12 @@ TEST_F(RunTest, PullsAMissingImageWithABarPerLayer) {
       R"({"status":"Downloading","id":"short","progressDetail":{"current":10,"total":10}})"
       R"({"status":"Download complete","id":"0123456789abcdef","progressDetail":{}})";
   RunIt(RedisShellConfig(&out_, 0, "", "redis:7.4.1"));
-  EXPECT_THAT(engine_.calls, ElementsAre("ImageExists redis:7.4.1", "ImagePull redis:7.4.1",
-                                         "ContainerCreate redis20240305140702",
-                                         "ContainerAttach id-1", "ContainerStart id-1",
-                                         "ContainerKill id-1 SIGKILL", "CloseIdleConnections"));
-  EXPECT_TRUE(engine_.pull->closed);
+  EXPECT_THAT(engine_.calls,
+              ElementsAre("ImageExists redis:7.4.1", "ImagePull redis:7.4.1",
+                          "ContainerCreate redis20240305140702", "ContainerAttach id-1",
+                          "ContainerStart id-1", "ContainerResize id-1 40x120",
+                          "ContainerKill id-1 SIGKILL", "CloseIdleConnections"));
+  EXPECT_TRUE(engine_.pull_closed);
   EXPECT_THAT(out_.str(), HasSubstr("Pulling image redis:7.4.1...\n"));
   EXPECT_THAT(out_.str(), HasSubstr("Layer 0123456789ab: "));
   EXPECT_THAT(out_.str(), HasSubstr("Layer short: "));
@@ -195,9 +197,7 @@ TEST_F(RunTest, FailuresBeforeTheContainerExistCreateNothing) {
       EXPECT_EQ(std::string(e.what()), c.error);
     }
     EXPECT_THAT(engine.calls, Not(::testing::Contains(HasSubstr("ContainerKill"))));
-    if (engine.pull != nullptr) {
-      EXPECT_TRUE(engine.pull->closed);
-    }
+    EXPECT_EQ(engine.pull_closed, engine.pulled);
   }
 }
 

@@ -1,33 +1,15 @@
 #include "testing/mariadb/mariadb_server.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
 
+#include "internal/utils/port.h"
 #include "testing/process/run.h"
 
 namespace orvo::testing_support {
 namespace {
-
-std::string FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    if (fd >= 0) close(fd);
-    throw std::runtime_error("no free port");
-  }
-  close(fd);
-  return std::to_string(ntohs(address.sin_port));
-}
 
 std::string Quoted(const std::string& text) {
   std::string quoted = "'";
@@ -40,7 +22,7 @@ std::string Quoted(const std::string& text) {
 
 }  // namespace
 
-MariaDBServer::MariaDBServer() : port_(FreePort()) {
+MariaDBServer::MariaDBServer() : port_(utils::GetFreePort()) {
   if (!std::filesystem::exists("/usr/sbin/mariadbd")) {
     throw std::runtime_error("mariadbd missing: run scripts/install-deps");
   }

@@ -14,9 +14,9 @@ TEST(InstanceGroup, AloneShowsItsHelpWithEverySubcommand) {
                         0),
             0u)
       << r.out;
-  for (const char* verb :
-       {"create", "info", "delete", "get-id-by-name", "migrate", "reset", "restore", "run-command",
-        "set-env-vars", "set-tags", "connect-domain", "disconnect-domain", "redirect-domain"}) {
+  for (const char* verb : {"create", "info", "delete", "get-id-by-name", "migrate", "reset",
+                           "restore", "run-command", "set-env-vars", "set-tags", "connect-domain",
+                           "disconnect-domain", "redirect-domain", "mysql-shell", "adminer"}) {
     EXPECT_NE(r.out.find("\n  " + std::string(verb) + " "), std::string::npos) << verb;
   }
 }
