@@ -1,4 +1,5 @@
 #include "internal/command/instance/commands.h"
+#include "internal/command/kit/prompt_flags.h"
 #include "internal/config/config.h"
 #include "internal/error.h"
 #include "internal/output/output.h"
@@ -30,9 +31,7 @@ std::vector<std::string> ChooseTags(const std::vector<std::string>& preselected)
 
 void SetTags(cli::Context& ctx) {
   auto instance = picker::InstanceFlag(ctx, "instance-id");
-  std::vector<std::string> preselected = ctx.GetStringList("tags");
-  if (preselected.empty()) preselected.assign(instance->tags().begin(), instance->tags().end());
-  const std::vector<std::string> tags = ChooseTags(preselected);
+  const std::vector<std::string> tags = ChooseTags(kit::PreselectedTags(ctx, instance->tags()));
 
   cp::InstanceServiceSetTagsRequest request;
   request.set_instance_id(instance->instance_id());
