@@ -13,16 +13,11 @@ namespace orvo {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::FileMode;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
 using testing_support::ThrowsErrorText;
 using testing_support::WriteFile;
-
-unsigned Mode(const fs::path& path) {
-  struct stat info;
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
-}
 
 std::vector<std::string> Entries(const fs::path& dir) {
   std::vector<std::string> names;
@@ -84,7 +79,7 @@ TEST(AtomicFile, ReplacesWholeOnCommitOnly) {
       if (c.commit) file.Commit();
     }
     EXPECT_EQ(ReadFile(target), c.target_after);
-    EXPECT_EQ(Mode(target), c.commit ? c.mode : 0640u);
+    EXPECT_EQ(FileMode(target), c.commit ? c.mode : 0640u);
     EXPECT_EQ(Entries(dir.path()), c.entries_after) << "no temporary file stays";
     if (c.plant_link) {
       EXPECT_EQ(ReadFile(dir / "victim"), "keep me");

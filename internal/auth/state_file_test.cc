@@ -13,11 +13,13 @@
 #include "internal/atomic_file.h"
 #include "testing/matchers/error_text.h"
 #include "testing/oauth/signin_peer.h"
+#include "testing/process/files.h"
 
 namespace orvo::auth {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::FileMode;
 using testing_support::ScratchDir;
 using testing_support::ThrowsErrorText;
 
@@ -26,12 +28,6 @@ EnvLookup FakeEnv(std::map<std::string, std::string> values) {
     auto it = values.find(name);
     return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
   };
-}
-
-unsigned Mode(const fs::path& path) {
-  struct stat info;
-  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
 }
 
 void WriteText(const fs::path& path, const std::string& text) {
@@ -64,9 +60,9 @@ TEST(StateFilePath, CreatesOnlyMissingDirectoriesOwnerOnly) {
   mode_t old = umask(0);
   fs::path path = StateFilePath(FakeEnv({{"HOME", (dir / "home").string()}}));
   umask(old);
-  EXPECT_EQ(Mode(dir / "home"), 0755u);
+  EXPECT_EQ(FileMode(dir / "home"), 0755u);
   for (const char* created : {"home/.local", "home/.local/state", "home/.local/state/orvo"}) {
-    EXPECT_EQ(Mode(dir / created), 0700u) << created;
+    EXPECT_EQ(FileMode(dir / created), 0700u) << created;
   }
   EXPECT_FALSE(fs::exists(path)) << "finding the path writes no file";
 }
@@ -95,7 +91,7 @@ TEST(StateFilePath, TheFilesDirectoryIsTheUsersOwnAndOwnerOnly) {
     auto env = FakeEnv({{"XDG_STATE_HOME", (dir / "state").string()}});
     if (c.error.empty()) {
       EXPECT_EQ(StateFilePath(env), orvo / "auth_v2.yml");
-      EXPECT_EQ(Mode(orvo), 0700u) << std::oct << c.mode;
+      EXPECT_EQ(FileMode(orvo), 0700u) << std::oct << c.mode;
       continue;
     }
     EXPECT_THAT([&] { StateFilePath(env); }, ThrowsErrorText(orvo.string() + ": " + c.error));
@@ -125,7 +121,7 @@ TEST(StateFile, ReadOnlyWhenTheUsersOwnAndMadeOwnerOnly) {
       continue;
     }
     EXPECT_EQ(ReadStateFile(path).access_token, "a");
-    EXPECT_EQ(Mode(path), c.mode & 0700) << std::oct << c.mode;
+    EXPECT_EQ(FileMode(path), c.mode & 0700) << std::oct << c.mode;
   }
 }
 
@@ -148,7 +144,7 @@ TEST(StateFile, WrittenWholeOwnerOnlyAndReadBack) {
   mode_t old = umask(0);
   WriteStateFile(path, values);
   umask(old);
-  EXPECT_EQ(Mode(path), 0600u);
+  EXPECT_EQ(FileMode(path), 0600u);
   StoredToken read = ReadStateFile(path);
   EXPECT_EQ(read.access_token, values.access_token);
   EXPECT_EQ(read.refresh_token, "ref");

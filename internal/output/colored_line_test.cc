@@ -5,19 +5,15 @@
 #include <sstream>
 
 #include "internal/ui/term/probe.h"
+#include "testing/termprobe/fixed_probe.h"
 
 namespace orvo::output {
 namespace {
 
 TEST(ColoredLine, BasicColoursAndResetEvenOffATerminal) {
   // No terminal and NO_COLOR set: the plain lines keep their colours all the same.
-  ui::term::Probe probe;
-  probe.is_terminal = [](int) { return false; };
-  probe.getenv = [](const std::string& name) -> std::optional<std::string> {
-    if (name == "NO_COLOR") return "1";
-    return std::nullopt;
-  };
-  ui::term::ScopedProbe scoped(probe);
+  ui::term::ScopedProbe scoped(
+      testing_support::FixedProbe({{"NO_COLOR", "1"}}, [](int) { return false; }));
 
   struct Case {
     StatusColor color;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "internal/ui/term/probe.h"
+#include "testing/termprobe/fixed_probe.h"
 
 namespace orvo::output {
 namespace {
@@ -25,14 +26,8 @@ const Terminal kPipe{"pipe", false, {{"COLORTERM", "truecolor"}}};
 const Terminal kNoColor{"NO_COLOR", true, {{"COLORTERM", "truecolor"}, {"NO_COLOR", "1"}}};
 
 std::string Printed(const Terminal& where, const Print& print, std::string_view text) {
-  ui::term::Probe probe;
-  probe.is_terminal = [&](int fd) { return fd == 1 && where.terminal; };
-  probe.getenv = [&](const std::string& name) -> std::optional<std::string> {
-    auto it = where.env.find(name);
-    if (it == where.env.end()) return std::nullopt;
-    return it->second;
-  };
-  ui::term::ScopedProbe scoped(probe);
+  ui::term::ScopedProbe scoped(testing_support::FixedProbe(
+      where.env, [terminal = where.terminal](int fd) { return fd == 1 && terminal; }));
   std::ostringstream out;
   print(out, text);
   return out.str();

@@ -15,37 +15,6 @@ extern char** environ;
 namespace orvo::process::detail {
 namespace {
 
-std::vector<std::string> EnvironmentOf(const Environment& env) {
-  std::map<std::string, std::string> values;
-  if (env.inherit) {
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      std::string_view text(*entry);
-      const size_t equals = text.find('=');
-      if (equals == std::string_view::npos) continue;
-      values.emplace(text.substr(0, equals), text.substr(equals + 1));
-    }
-  }
-  for (const auto& [name, value] : env.changes) {
-    if (value) {
-      values[name] = *value;
-    } else {
-      values.erase(name);
-    }
-  }
-  std::vector<std::string> entries;
-  entries.reserve(values.size());
-  for (const auto& [name, value] : values) entries.push_back(name + "=" + value);
-  return entries;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  pointers.reserve(texts.size() + 1);
-  for (std::string& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 // posix_spawn reports a failing chdir like a failing exec; this names the directory instead.
 void CheckDirectory(const std::filesystem::path& dir) {
   if (dir.empty()) return;
@@ -114,6 +83,37 @@ class FileActions {
 };
 
 }  // namespace
+
+std::vector<std::string> EnvironmentOf(const Environment& env) {
+  std::map<std::string, std::string> values;
+  if (env.inherit) {
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      std::string_view text(*entry);
+      const size_t equals = text.find('=');
+      if (equals == std::string_view::npos) continue;
+      values.emplace(text.substr(0, equals), text.substr(equals + 1));
+    }
+  }
+  for (const auto& [name, value] : env.changes) {
+    if (value) {
+      values[name] = *value;
+    } else {
+      values.erase(name);
+    }
+  }
+  std::vector<std::string> entries;
+  entries.reserve(values.size());
+  for (const auto& [name, value] : values) entries.push_back(name + "=" + value);
+  return entries;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
 
 pid_t Spawn(const Command& command, const SpawnOptions& options) {
   if (command.argv.empty()) throw Error("exec: no program given");

@@ -3,6 +3,9 @@
 
 #include <sys/types.h>
 
+#include <string>
+#include <vector>
+
 #include "internal/process/process.h"
 
 namespace orvo::process::detail {
@@ -18,6 +21,11 @@ struct SpawnOptions {
   bool own_group = false;    // leads a new process group
   bool own_session = false;  // leads a new session, away from the tool's terminal
 };
+
+// The "NAME=value" entries of the child's environment, sorted by name.
+std::vector<std::string> EnvironmentOf(const Environment& env);
+// The texts as an exec call takes them: their characters, then a null pointer.
+std::vector<char*> Pointers(std::vector<std::string>& texts);
 
 // Starts argv, env and cwd of `command` with every signal at its default and none blocked, and
 // no descriptor of the tool's open beyond the three standard streams.

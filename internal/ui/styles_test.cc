@@ -6,6 +6,7 @@
 
 #include "internal/ui/term/probe.h"
 #include "internal/ui/term/width.h"
+#include "testing/termprobe/fixed_probe.h"
 
 namespace orvo::ui {
 namespace {
@@ -78,14 +79,8 @@ TEST(StylesTest, RenderFollowsStandardOutput) {
       {"basic colours", true, {{"TERM", "xterm"}}, " \x1b[1;33mw\x1b[0m "},
   };
   for (const ProbeCase& c : cases) {
-    term::Probe probe;
-    probe.is_terminal = [&](int fd) { return fd == 1 && c.terminal; };
-    probe.getenv = [&](const std::string& name) -> std::optional<std::string> {
-      auto it = c.env.find(name);
-      if (it == c.env.end()) return std::nullopt;
-      return it->second;
-    };
-    term::ScopedProbe scoped(probe);
+    term::ScopedProbe scoped(testing_support::FixedProbe(
+        c.env, [terminal = c.terminal](int fd) { return fd == 1 && terminal; }));
     EXPECT_EQ(WarningStyle.Render("w"), c.want) << c.name;
   }
 }

@@ -1,7 +1,13 @@
 // The tests' own Docker daemon (the orvo_dockerd CTest fixture, see dockerd.sh) as a test sees
 // it: where it listens, the docker CLI against it, what containers it holds, and the names of
 // the stand-in images it was given. Register a test that uses it with the DOCKER option of
-// orvo_test or orvo_e2e_test, so that ctest starts the daemon first.
+// orvo_test or orvo_e2e_test, so that ctest starts the daemon first:
+//
+//   orvo_e2e_test(NAME shell_test SOURCES shell_test.cc DOCKER
+//                 PROPERTIES FIXTURES_REQUIRED orvo_signin_peer)
+//
+// and give the program under test DockerEnv() in its environment. The daemon is Debian's, API
+// 1.41; a pull test points the tool's image setting at LocalRegistry::Push (registry.h).
 #pragma once
 
 #include <string>
@@ -31,8 +37,9 @@ std::string WebImage();
 std::string DockerHost();
 // DOCKER_HOST for the environment of a program the test runs (the tool, the docker CLI).
 Env DockerEnv();
-// The host's address on the daemon's bridge: what "host-gateway" (host.docker.internal) means
-// inside a container. A listener a container must reach binds it (or every address).
+// The host's address on the daemon's bridge, docker0: what "host-gateway" (host.docker.internal)
+// means inside a container, and where the tool's tunnels listen besides loopback. A listener a
+// container must reach binds it.
 std::string HostGatewayAddress();
 
 // Runs Debian's docker CLI with `args` against the fixture's daemon.

@@ -21,6 +21,11 @@ inline std::string OutpostMethod(const std::string& method) {
   return "/corvana.stellarch.v202307." + method;
 }
 
+// A method's answer that fails with the status `code` ("NOT_FOUND") and `message`.
+inline nlohmann::json FailureAnswer(const std::string& code, const std::string& message) {
+  return {{"error", {{"code", code}, {"message", message}}}};
+}
+
 class ScenarioBuilder {
  public:
   ScenarioBuilder& Answer(const std::string& path, nlohmann::json response) {
@@ -29,7 +34,7 @@ class ScenarioBuilder {
   }
   ScenarioBuilder& Fail(const std::string& path, const std::string& code,
                         const std::string& message) {
-    methods_[path] = {{"error", {{"code", code}, {"message", message}}}};
+    methods_[path] = FailureAnswer(code, message);
     return *this;
   }
   // The responses of the method's calls in turn, the last repeating.

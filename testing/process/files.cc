@@ -1,6 +1,7 @@
 #include "testing/process/files.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -29,6 +30,12 @@ ScratchDir::~ScratchDir() {
 void WriteFile(const std::filesystem::path& path, const std::string& content) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << content;
+}
+
+std::optional<unsigned> FileMode(const std::filesystem::path& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return info.st_mode & 07777;
 }
 
 std::vector<nlohmann::json> ReadJsonLines(const std::filesystem::path& path) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ namespace orvo::testing_support {
 std::string ReadFile(const std::filesystem::path& path);
 // Writes `content` as the whole file, making its directories first.
 void WriteFile(const std::filesystem::path& path, const std::string& content);
+// The permission bits of the file (as 0600), nothing when it cannot be looked at.
+std::optional<unsigned> FileMode(const std::filesystem::path& path);
 // The JSON lines of `path` (a call log, a request log), in order; none when it does not exist.
 std::vector<nlohmann::json> ReadJsonLines(const std::filesystem::path& path);
 

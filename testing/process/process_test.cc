@@ -1,9 +1,12 @@
 // The test runner itself: what reaches a child and what comes back from it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
+#include "testing/children/children.h"
 #include "testing/process/background.h"
 #include "testing/process/files.h"
 #include "testing/process/output.h"
@@ -67,6 +70,33 @@ TEST(BackgroundProcess, LinesWhileItRunsThenStop) {
   EXPECT_EQ(child.ReadLine(), std::nullopt);
   EXPECT_EQ(child.Stderr(), "bye\n");
   EXPECT_EQ(child.Wait(), 128 + SIGTERM);
+}
+
+TEST(BackgroundProcess, OutlivesTheThreadThatStartedIt) {
+  std::unique_ptr<BackgroundProcess> peer;
+  std::thread([&] {
+    peer = std::make_unique<BackgroundProcess>(std::vector<std::string>{"sleep", "60"});
+  }).join();
+  EXPECT_EQ(peer->Stop(), 128 + SIGTERM) << "ended before the test stopped it";
+}
+
+TEST(BackgroundProcess, EndsWithTheTestProcess) {
+  int pid_pipe[2];
+  ASSERT_EQ(pipe(pid_pipe), 0);
+  // Dies as a crashing test would: no destructor runs to stop the peer.
+  EXPECT_EXIT(
+      {
+        BackgroundProcess peer({"sleep", "1000"});
+        const pid_t pid = peer.pid();
+        [[maybe_unused]] ssize_t ignored = write(pid_pipe[1], &pid, sizeof pid);
+        _exit(3);
+      },
+      ::testing::ExitedWithCode(3), "");
+  pid_t pid = 0;
+  ASSERT_EQ(read(pid_pipe[0], &pid, sizeof pid), static_cast<ssize_t>(sizeof pid));
+  close(pid_pipe[0]);
+  close(pid_pipe[1]);
+  EXPECT_TRUE(AwaitProcess(Ended, pid));
 }
 
 TEST(PlainText, DropsStyleSequencesOnly) {

@@ -22,7 +22,8 @@ struct Child {
 // Starts argv[0] (looked up on PATH when it holds no slash) with the environment `options`
 // describes. Every pipe end is close-on-exec, so only the child's own copies reach it: a daemon
 // it starts (the tmux server) cannot keep them open. SIGPIPE is back at its default in the
-// child. Throws std::runtime_error when it cannot be started.
+// child. The child gets SIGKILL when the test process ends, however it ends, so no peer outlives
+// a test that crashed or was killed. Throws std::runtime_error when it cannot be started.
 Child Spawn(const std::vector<std::string>& argv, const RunOptions& options);
 
 // Waits for the child: its exit status, or 128 + the number of the signal that ended it.

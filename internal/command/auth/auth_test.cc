@@ -3,7 +3,6 @@
 // CTest resource lock.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <functional>
 
@@ -15,18 +14,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Env;
+using testing_support::FileMode;
 using testing_support::ReadFile;
 using testing_support::ReadJsonLines;
 using testing_support::Result;
 
 const std::string kPrompt = "\n\x1b[34mVisit the URL for the auth dialog:\x1b[0m\n";
 const std::string kSuccess = "\x1b[32mAuthentication successful.\x1b[0m\n";
-
-unsigned Mode(const fs::path& path) {
-  struct stat info;
-  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
-}
 
 // A user at home with the fake browser, signing in at the peer the test starts.
 class AuthCommandTest : public testing_support::OrvoTest {
@@ -78,9 +72,9 @@ TEST_F(AuthCommandTest, LoginStatusLogout) {
   EXPECT_EQ(stored.access_token, answer["access_token"]);
   EXPECT_EQ(stored.refresh_token, answer["refresh_token"]);
   EXPECT_EQ(stored.id_token, answer["id_token"]);
-  EXPECT_EQ(Mode(StateFile()), 0600u);
+  EXPECT_EQ(FileMode(StateFile()), 0600u);
   for (const char* dir : {".local", ".local/state", ".local/state/orvo"}) {
-    EXPECT_EQ(Mode(home() / dir), 0700u) << dir;
+    EXPECT_EQ(FileMode(home() / dir), 0700u) << dir;
   }
 
   Result status = Orvo({"auth", "status"});

@@ -1,9 +1,7 @@
-#include <grpcpp/client_context.h>
-
 #include "internal/command/backup/commands.h"
 #include "internal/config/config.h"
 #include "internal/picker/resources.h"
-#include "internal/rpc/call.h"
+#include "internal/rpc/call_on.h"
 #include "internal/utils/tctl.h"
 #include "sdk/api/outpost/v202307/backup.grpc.pb.h"
 
@@ -16,11 +14,10 @@ namespace ov = ::corvana::stellarch::v202307;
 void Create(cli::Context& ctx) {
   std::shared_ptr<Config> config = ConfigFrom(ctx.values);
   auto instance = picker::InstanceFlag(ctx, "instance-id");
-  auto stub = ov::BackupService::NewStub(config->Outpost(instance->outpost_id()));
   ov::BackupServiceCreateRequest request;
   request.set_instance_id(instance->instance_id());
-  ::grpc::ClientContext context;
-  auto answer = rpc::Call(*stub, &ov::BackupService::Stub::Create, context, request);
+  auto answer = rpc::CallOn(config->Outpost(instance->outpost_id()),
+                            &ov::BackupService::Stub::Create, request);
   utils::PrintTctlCommand(ctx.out, answer.workflow_id(), answer.run_id());
 }
 

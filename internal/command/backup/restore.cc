@@ -8,6 +8,7 @@
 #include "internal/error.h"
 #include "internal/picker/resources.h"
 #include "internal/rpc/call.h"
+#include "internal/rpc/call_on.h"
 #include "internal/ui/prompts.h"
 #include "internal/utils/tctl.h"
 #include "sdk/api/controlplane/v202310/infrastructure.grpc.pb.h"
@@ -66,11 +67,9 @@ void Restore(cli::Context& ctx) {
   }
 
   std::shared_ptr<::grpc::Channel> outpost = config->Outpost(instance->outpost_id());
-  auto stub = ov::BackupService::NewStub(outpost);
   ov::BackupServiceRestoreRequest request;
   request.set_id(backup->id());
-  ::grpc::ClientContext context;
-  auto answer = rpc::Call(*stub, &ov::BackupService::Stub::Restore, context, request);
+  auto answer = rpc::CallOn(outpost, &ov::BackupService::Stub::Restore, request);
   if (!wait) {
     utils::PrintTctlCommand(ctx.out, answer.workflow_id(), answer.run_id());
     return;

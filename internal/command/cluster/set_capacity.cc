@@ -2,9 +2,9 @@
 
 #include "internal/command/cluster/commands.h"
 #include "internal/command/cluster/kinds.h"
+#include "internal/command/kit/prompt_flags.h"
 #include "internal/output/output.h"
 #include "internal/rpc/call.h"
-#include "internal/ui/command_flags.h"
 #include "internal/ui/prompts.h"
 #include "internal/utils/integer.h"
 
@@ -12,7 +12,7 @@ namespace orvo::command::clustercmd {
 namespace {
 
 std::string AskCapacity(cli::Context& ctx, int64_t current) {
-  return ui::InputFlag(ui::CommandFlags(ctx), "capacity", "New capacity", std::to_string(current));
+  return ui::InputFlag(kit::PromptFlags(ctx), "capacity", "New capacity", std::to_string(current));
 }
 
 template <class Kind>

@@ -2,6 +2,7 @@
 
 #include "internal/command/cluster/commands.h"
 #include "internal/command/cluster/kinds.h"
+#include "internal/command/kit/prompt_flags.h"
 #include "internal/output/output.h"
 #include "internal/rpc/call.h"
 #include "internal/ui/prompts.h"
@@ -16,10 +17,8 @@ void SetTags(cli::Context& ctx) {
   auto answer = GetCluster<Kind>(*stub, picked->id());
   const auto& cluster = Kind::Cluster(answer);
 
-  std::vector<std::string> preselected = ctx.GetStringList("tags");
-  if (preselected.empty()) preselected.assign(cluster.tags().begin(), cluster.tags().end());
-  std::vector<std::string> tags =
-      ui::MultiSelect(std::string(Kind::kTagsTitle), Kind::TagOptions(), preselected);
+  std::vector<std::string> tags = ui::MultiSelect(std::string(Kind::kTagsTitle), Kind::TagOptions(),
+                                                  kit::PreselectedTags(ctx, cluster.tags()));
 
   typename Kind::SetTagsRequest request;
   request.set_id(Kind::kTagsOnPickedId ? picked->id() : cluster.id());

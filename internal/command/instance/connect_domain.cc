@@ -3,7 +3,7 @@
 #include "internal/config/config.h"
 #include "internal/output/output.h"
 #include "internal/picker/resources.h"
-#include "internal/rpc/call.h"
+#include "internal/rpc/call_on.h"
 #include "internal/ui/prompts.h"
 #include "sdk/api/outpost/v202307/instance_domain.grpc.pb.h"
 
@@ -18,10 +18,8 @@ void ConnectDomain(cli::Context& ctx) {
   auto instance = picker::InstanceFlag(ctx, "instance-id");
   request.set_instance_id(instance->instance_id());
   request.set_domain(ui::InputFlag(kit::PromptFlags(ctx), "domain", "Domain name to connect", ""));
-  auto stub =
-      op::InstanceDomainService::NewStub(ConfigFrom(ctx.values)->Outpost(instance->outpost_id()));
-  ::grpc::ClientContext call;
-  rpc::Call(*stub, &op::InstanceDomainService::Stub::Assign, call, request);
+  rpc::CallOn(ConfigFrom(ctx.values)->Outpost(instance->outpost_id()),
+              &op::InstanceDomainService::Stub::Assign, request);
   output::ColoredLine(ctx.out, output::kGreen, "Connection successful.");
 }
 

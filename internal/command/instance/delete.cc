@@ -2,7 +2,7 @@
 #include "internal/config/config.h"
 #include "internal/output/output.h"
 #include "internal/picker/resources.h"
-#include "internal/rpc/call.h"
+#include "internal/rpc/call_on.h"
 #include "internal/ui/prompts.h"
 #include "sdk/api/controlplane/v202310/instance.grpc.pb.h"
 
@@ -28,9 +28,7 @@ void Delete(cli::Context& ctx) {
     output::ColoredLine(ctx.out, output::kYellow, "Aborting deletion due to user confirmation.");
     return;
   }
-  auto stub = cp::InstanceService::NewStub(ConfigFrom(ctx.values)->Controlplane());
-  ::grpc::ClientContext call;
-  rpc::Call(*stub, &cp::InstanceService::Stub::Delete, call, request);
+  rpc::CallOn(ConfigFrom(ctx.values)->Controlplane(), &cp::InstanceService::Stub::Delete, request);
   output::ColoredLine(ctx.out, output::kGreen, "Deletion successful.");
 }
 

@@ -7,7 +7,7 @@
 #include "internal/error.h"
 #include "internal/output/output.h"
 #include "internal/picker/resources.h"
-#include "internal/rpc/call.h"
+#include "internal/rpc/call_on.h"
 #include "internal/ui/prompts.h"
 #include "internal/ui/term/errors.h"
 #include "sdk/api/outpost/v202307/instance.grpc.pb.h"
@@ -21,17 +21,10 @@ namespace op = ::corvana::stellarch::v202307;
 // The instance's custom domains in the outpost's order, without the platform's own.
 std::vector<std::string> OfferedDomains(const std::shared_ptr<::grpc::Channel>& outpost,
                                         const std::string& instance_id) {
-  auto stub = op::InstanceService::NewStub(outpost);
   op::InstanceServiceGetRequest request;
   request.set_instance_id(instance_id);
-  ::grpc::ClientContext call;
-  auto answer = rpc::Call(*stub, &op::InstanceService::Stub::Get, call, request);
-  const std::vector<std::string> suffixes = kit::ShopDomainSuffixes();
-  std::vector<std::string> offered;
-  for (const op::Domain& domain : answer.custom_domains()) {
-    if (!kit::IsShopDomain(domain.domain(), suffixes)) offered.push_back(domain.domain());
-  }
-  return offered;
+  auto answer = rpc::CallOn(outpost, &op::InstanceService::Stub::Get, request);
+  return kit::CustomDomainNames(answer.custom_domains());
 }
 
 // The domain the user picks; empty when the prompt is left without a choice.
@@ -64,12 +57,10 @@ void DisconnectDomain(cli::Context& ctx) {
     if (domain.empty()) throw Error("no domain selected");
   }
 
-  auto stub = op::InstanceDomainService::NewStub(outpost);
   op::InstanceDomainServiceUnassignRequest request;
   request.set_instance_id(instance->instance_id());
   request.set_domain(domain);
-  ::grpc::ClientContext call;
-  rpc::Call(*stub, &op::InstanceDomainService::Stub::Unassign, call, request);
+  rpc::CallOn(outpost, &op::InstanceDomainService::Stub::Unassign, request);
   output::ColoredLine(ctx.out, output::kGreen, "Disconnect successful.");
 }
 

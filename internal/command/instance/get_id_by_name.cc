@@ -1,7 +1,7 @@
 #include "internal/command/instance/commands.h"
 #include "internal/config/config.h"
 #include "internal/error.h"
-#include "internal/rpc/call.h"
+#include "internal/rpc/call_on.h"
 #include "sdk/api/controlplane/v202310/instance.grpc.pb.h"
 
 namespace orvo::command::instancecmd {
@@ -14,9 +14,9 @@ void GetIdByName(cli::Context& ctx) {
   cp::InstanceServiceGetIdByNameRequest request;
   request.set_instance_name(ctx.GetString("instance-name"));
   if (request.instance_name().empty()) throw Error("instance name is required");
-  auto stub = cp::InstanceService::NewStub(ConfigFrom(ctx.values)->Controlplane());
-  ::grpc::ClientContext call;
-  ctx.out << rpc::Call(*stub, &cp::InstanceService::Stub::GetIdByName, call, request).instance_id()
+  ctx.out << rpc::CallOn(ConfigFrom(ctx.values)->Controlplane(),
+                         &cp::InstanceService::Stub::GetIdByName, request)
+                 .instance_id()
           << "\n";
 }
 

@@ -3,7 +3,7 @@
 #include "internal/log/log.h"
 #include "internal/output/output.h"
 #include "internal/picker/resources.h"
-#include "internal/rpc/call.h"
+#include "internal/rpc/call_on.h"
 #include "sdk/api/outpost/v202307/instance.grpc.pb.h"
 
 namespace orvo::command::instancecmd {
@@ -40,11 +40,10 @@ void Info(cli::Context& ctx) {
   log::Debug("fetching instance info",
              {{"instance_id", instance->instance_id()}, {"outpost_id", instance->outpost_id()}});
   std::shared_ptr<Config> config = ConfigFrom(ctx.values);
-  auto stub = op::InstanceService::NewStub(config->Outpost(instance->outpost_id()));
   op::InstanceServiceGetRequest request;
   request.set_instance_id(instance->instance_id());
-  ::grpc::ClientContext call;
-  auto answer = rpc::Call(*stub, &op::InstanceService::Stub::Get, call, request);
+  auto answer = rpc::CallOn(config->Outpost(instance->outpost_id()),
+                            &op::InstanceService::Stub::Get, request);
   if (config->Options().JsonOutput()) {
     output::WriteProtoJson(ctx.out, answer, output::JsonForm::kMultiline);
   } else {

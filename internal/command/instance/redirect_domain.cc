@@ -3,7 +3,7 @@
 #include "internal/config/config.h"
 #include "internal/output/output.h"
 #include "internal/picker/resources.h"
-#include "internal/rpc/call.h"
+#include "internal/rpc/call_on.h"
 #include "internal/ui/prompts.h"
 #include "sdk/api/outpost/v202307/instance_domain.grpc.pb.h"
 
@@ -20,10 +20,8 @@ void RedirectDomain(cli::Context& ctx) {
   const ui::FlagLookup flags = kit::PromptFlags(ctx);
   request.set_domain(ui::InputFlag(flags, "domain", "Domain name to redirect", ""));
   request.set_redirect_to(ui::InputFlag(flags, "redirect-to", "Redirect target", ""));
-  auto stub =
-      op::InstanceDomainService::NewStub(ConfigFrom(ctx.values)->Outpost(instance->outpost_id()));
-  ::grpc::ClientContext call;
-  rpc::Call(*stub, &op::InstanceDomainService::Stub::SetRedirect, call, request);
+  rpc::CallOn(ConfigFrom(ctx.values)->Outpost(instance->outpost_id()),
+              &op::InstanceDomainService::Stub::SetRedirect, request);
   output::ColoredLine(ctx.out, output::kGreen, "Redirect set successful.");
 }
 

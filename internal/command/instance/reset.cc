@@ -2,7 +2,7 @@
 #include "internal/config/config.h"
 #include "internal/output/output.h"
 #include "internal/picker/resources.h"
-#include "internal/rpc/call.h"
+#include "internal/rpc/call_on.h"
 #include "sdk/api/outpost/v202307/instance.grpc.pb.h"
 
 namespace orvo::command::instancecmd {
@@ -12,11 +12,10 @@ namespace op = ::corvana::stellarch::v202307;
 
 void Reset(cli::Context& ctx) {
   auto instance = picker::InstanceFlag(ctx, "instance-id");
-  auto stub = op::InstanceService::NewStub(ConfigFrom(ctx.values)->Outpost(instance->outpost_id()));
   op::InstanceServiceResetRequest request;
   request.set_instance_id(instance->instance_id());
-  ::grpc::ClientContext call;
-  rpc::Call(*stub, &op::InstanceService::Stub::Reset, call, request);
+  rpc::CallOn(ConfigFrom(ctx.values)->Outpost(instance->outpost_id()),
+              &op::InstanceService::Stub::Reset, request);
   output::ColoredLine(ctx.out, output::kGreen, "Reset started successful.");
 }
 

@@ -3,7 +3,7 @@
 #include "internal/error.h"
 #include "internal/output/output.h"
 #include "internal/picker/resources.h"
-#include "internal/rpc/call.h"
+#include "internal/rpc/call_on.h"
 #include "sdk/api/controlplane/v202310/instance.grpc.pb.h"
 
 namespace orvo::command::instancecmd {
@@ -20,9 +20,7 @@ void Restore(cli::Context& ctx) {
   cp::InstanceServiceRestoreRequest request;
   request.set_instance_id(instance->instance_id());
   request.set_migrate_to_version_id(ctx.GetString("migrate-to-version-id"));
-  auto stub = cp::InstanceService::NewStub(ConfigFrom(ctx.values)->Controlplane());
-  ::grpc::ClientContext call;
-  rpc::Call(*stub, &cp::InstanceService::Stub::Restore, call, request);
+  rpc::CallOn(ConfigFrom(ctx.values)->Controlplane(), &cp::InstanceService::Stub::Restore, request);
   output::ColoredLine(ctx.out, output::kGreen, "Restore successful.");
 }
 

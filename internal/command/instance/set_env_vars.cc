@@ -2,7 +2,7 @@
 #include "internal/config/config.h"
 #include "internal/output/output.h"
 #include "internal/picker/resources.h"
-#include "internal/rpc/call.h"
+#include "internal/rpc/call_on.h"
 #include "sdk/api/controlplane/v202310/instance.grpc.pb.h"
 
 namespace orvo::command::instancecmd {
@@ -17,9 +17,8 @@ void SetEnvVars(cli::Context& ctx) {
   cp::InstanceServiceSetEnvVarsRequest request;
   request.set_instance_id(instance->instance_id());
   request.mutable_env_vars()->insert(vars.begin(), vars.end());
-  auto stub = cp::InstanceService::NewStub(ConfigFrom(ctx.values)->Controlplane());
-  ::grpc::ClientContext call;
-  rpc::Call(*stub, &cp::InstanceService::Stub::SetEnvVars, call, request);
+  rpc::CallOn(ConfigFrom(ctx.values)->Controlplane(), &cp::InstanceService::Stub::SetEnvVars,
+              request);
   output::ColoredLine(ctx.out, output::kGreen, "Environment variables set successfully");
 }
 

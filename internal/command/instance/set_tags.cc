@@ -1,9 +1,10 @@
 #include "internal/command/instance/commands.h"
+#include "internal/command/kit/prompt_flags.h"
 #include "internal/config/config.h"
 #include "internal/error.h"
 #include "internal/output/output.h"
 #include "internal/picker/resources.h"
-#include "internal/rpc/call.h"
+#include "internal/rpc/call_on.h"
 #include "internal/ui/prompts.h"
 #include "sdk/api/controlplane/v202310/instance.grpc.pb.h"
 
@@ -30,16 +31,12 @@ std::vector<std::string> ChooseTags(const std::vector<std::string>& preselected)
 
 void SetTags(cli::Context& ctx) {
   auto instance = picker::InstanceFlag(ctx, "instance-id");
-  std::vector<std::string> preselected = ctx.GetStringList("tags");
-  if (preselected.empty()) preselected.assign(instance->tags().begin(), instance->tags().end());
-  const std::vector<std::string> tags = ChooseTags(preselected);
+  const std::vector<std::string> tags = ChooseTags(kit::PreselectedTags(ctx, instance->tags()));
 
   cp::InstanceServiceSetTagsRequest request;
   request.set_instance_id(instance->instance_id());
   for (const std::string& tag : tags) request.add_tags(tag);
-  auto stub = cp::InstanceService::NewStub(ConfigFrom(ctx.values)->Controlplane());
-  ::grpc::ClientContext call;
-  rpc::Call(*stub, &cp::InstanceService::Stub::SetTags, call, request);
+  rpc::CallOn(ConfigFrom(ctx.values)->Controlplane(), &cp::InstanceService::Stub::SetTags, request);
   output::ColoredLine(ctx.out, output::kGreen, "Successfully set tags for instance");
 }
 

@@ -1,10 +1,8 @@
-#include <grpcpp/client_context.h>
-
 #include "internal/command/instancedata/commands.h"
 #include "internal/config/config.h"
 #include "internal/output/output.h"
 #include "internal/picker/resources.h"
-#include "internal/rpc/call.h"
+#include "internal/rpc/call_on.h"
 #include "sdk/api/outpost/v202307/instance_data.grpc.pb.h"
 
 namespace orvo::command::instancedatacmd {
@@ -16,12 +14,11 @@ namespace ov = ::corvana::stellarch::v202307;
 void List(cli::Context& ctx) {
   std::shared_ptr<Config> config = ConfigFrom(ctx.values);
   auto instance = picker::InstanceFlag(ctx, "instance-id");
-  auto stub = ov::InstanceDataService::NewStub(config->Outpost(instance->outpost_id()));
   ov::InstanceDataServiceListRequest request;
   request.set_instance_id(instance->instance_id());
-  ::grpc::ClientContext context;
-  auto answer = rpc::Call(*stub, &ov::InstanceDataService::Stub::List, context, request,
-                          &ov::InstanceDataServiceListResponse::items_size);
+  auto answer =
+      rpc::CallOn(config->Outpost(instance->outpost_id()), &ov::InstanceDataService::Stub::List,
+                  request, &ov::InstanceDataServiceListResponse::items_size);
   output::WriteProtoJson(ctx.out, answer, output::JsonForm::kCompact);
   ctx.out.clear();  // a failed write is not the command's failure
 }

@@ -20,4 +20,16 @@ std::vector<std::string> ShopDomainSuffixes();
 // a suffix counts).
 bool IsShopDomain(std::string_view domain, const std::vector<std::string>& suffixes);
 
+// The names of `domains` (messages with a `domain()`, such as an instance's custom domains)
+// that are not shop domains of the setting as it stands now, in their order.
+template <class Domains>
+std::vector<std::string> CustomDomainNames(const Domains& domains) {
+  const std::vector<std::string> suffixes = ShopDomainSuffixes();
+  std::vector<std::string> names;
+  for (const auto& entry : domains) {
+    if (!IsShopDomain(entry.domain(), suffixes)) names.push_back(entry.domain());
+  }
+  return names;
+}
+
 }  // namespace orvo::command::kit

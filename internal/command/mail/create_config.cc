@@ -1,10 +1,8 @@
-#include <grpcpp/client_context.h>
-
+#include "internal/command/kit/prompt_flags.h"
 #include "internal/command/mail/commands.h"
 #include "internal/command/mail/mail_config.h"
 #include "internal/output/output.h"
-#include "internal/rpc/call.h"
-#include "internal/ui/command_flags.h"
+#include "internal/rpc/call_on.h"
 #include "internal/ui/prompts.h"
 
 namespace orvo::command::mailcmd {
@@ -15,10 +13,9 @@ void CreateConfig(cli::Context& ctx) {
   auto instance = picker::InstanceFlag(ctx, "instance-id");
   ov::MailServiceCreateMailConfigRequest request;
   request.set_instance_id(instance->instance_id());
-  request.set_domain(ui::InputFlag(ui::CommandFlags(ctx), "domain", "Domain", ""));
-  auto stub = MailServiceOf(ctx, *instance);
-  ::grpc::ClientContext context;
-  auto answer = rpc::Call(*stub, &ov::MailService::Stub::CreateMailConfig, context, request);
+  request.set_domain(ui::InputFlag(kit::PromptFlags(ctx), "domain", "Domain", ""));
+  auto answer =
+      rpc::CallOn(MailOutpost(ctx, *instance), &ov::MailService::Stub::CreateMailConfig, request);
   output::SuccessBox(ctx.out, "mail config " + request.domain() + " has been created for instace " +
                                   instance->instance_id());
   ctx.out << "The following DNS records need to be created\n";

@@ -1,9 +1,7 @@
-#include <grpcpp/client_context.h>
-
 #include "internal/command/mail/commands.h"
 #include "internal/command/mail/mail_config.h"
 #include "internal/output/output.h"
-#include "internal/rpc/call.h"
+#include "internal/rpc/call_on.h"
 #include "internal/ui/prompts.h"
 
 namespace orvo::command::mailcmd {
@@ -17,12 +15,10 @@ void DeleteConfig(cli::Context& ctx) {
   if (!ui::Confirm("This will delete the mail config for the selected domain. Continue?", false)) {
     return;
   }
-  auto stub = MailServiceOf(ctx, *instance);
   ov::MailServiceDeleteMailConfigRequest request;
   request.set_instance_id(instance->instance_id());
   request.set_domain(*domain);
-  ::grpc::ClientContext context;
-  rpc::Call(*stub, &ov::MailService::Stub::DeleteMailConfig, context, request);
+  rpc::CallOn(MailOutpost(ctx, *instance), &ov::MailService::Stub::DeleteMailConfig, request);
   output::SuccessBox(ctx.out, "mail config " + *domain + " has been removed for instace " +
                                   instance->instance_id());
 }

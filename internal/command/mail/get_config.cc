@@ -1,8 +1,6 @@
-#include <grpcpp/client_context.h>
-
 #include "internal/command/mail/commands.h"
 #include "internal/command/mail/mail_config.h"
-#include "internal/rpc/call.h"
+#include "internal/rpc/call_on.h"
 
 namespace orvo::command::mailcmd {
 namespace {
@@ -11,12 +9,11 @@ void GetConfig(cli::Context& ctx) {
   auto instance = picker::InstanceFlag(ctx, "instance-id");
   std::optional<std::string> domain = ChooseDomain(ctx, *instance);
   if (!domain) return;
-  auto stub = MailServiceOf(ctx, *instance);
   ov::MailServiceGetMailConfigRequest request;
   request.set_instance_id(instance->instance_id());
   request.set_domain(*domain);
-  ::grpc::ClientContext context;
-  auto answer = rpc::Call(*stub, &ov::MailService::Stub::GetMailConfig, context, request);
+  auto answer =
+      rpc::CallOn(MailOutpost(ctx, *instance), &ov::MailService::Stub::GetMailConfig, request);
   WriteDnsRecords(ctx.out, answer.spf_record(), answer.dmarc_record(), answer.dkim_records());
 }
 

@@ -1,9 +1,7 @@
-#include <grpcpp/client_context.h>
-
 #include "internal/command/mail/commands.h"
 #include "internal/command/mail/mail_config.h"
 #include "internal/output/output.h"
-#include "internal/rpc/call.h"
+#include "internal/rpc/call_on.h"
 
 namespace orvo::command::mailcmd {
 namespace {
@@ -20,12 +18,10 @@ std::string LastVerified(const ov::MailConfig& config) {
 
 void ListConfigs(cli::Context& ctx) {
   auto instance = picker::InstanceFlag(ctx, "instance-id");
-  auto stub = MailServiceOf(ctx, *instance);
   ov::MailServiceListMailConfigsRequest request;
   request.set_instance_id(instance->instance_id());
-  ::grpc::ClientContext context;
-  auto answer = rpc::Call(*stub, &ov::MailService::Stub::ListMailConfigs, context, request,
-                          &ov::MailServiceListMailConfigsResponse::mail_configs_size);
+  auto answer = rpc::CallOn(MailOutpost(ctx, *instance), &ov::MailService::Stub::ListMailConfigs,
+                            request, &ov::MailServiceListMailConfigsResponse::mail_configs_size);
   if (answer.mail_configs().empty()) {
     output::InfoBox(ctx.out, "No mail configs found");
     return;

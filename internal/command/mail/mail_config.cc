@@ -1,19 +1,15 @@
 #include "internal/command/mail/mail_config.h"
 
+#include "internal/command/kit/prompt_flags.h"
+#include "internal/command/kit/shop_domains.h"
 #include "internal/config/config.h"
 #include "internal/output/output.h"
-#include "internal/ui/command_flags.h"
 #include "internal/ui/prompts.h"
-#include "internal/utils/shop_domain.h"
 
 namespace orvo::command::mailcmd {
 
 std::vector<std::string> SelectableDomains(const Instance& instance) {
-  std::vector<std::string> domains;
-  for (const auto& entry : instance.custom_domains()) {
-    if (!utils::IsPlatformShopDomain(entry.domain())) domains.push_back(entry.domain());
-  }
-  return domains;
+  return kit::CustomDomainNames(instance.custom_domains());
 }
 
 std::optional<std::string> ChooseDomain(cli::Context& ctx, const Instance& instance) {
@@ -22,11 +18,11 @@ std::optional<std::string> ChooseDomain(cli::Context& ctx, const Instance& insta
     output::InfoBox(ctx.out, "No custom domains connected to this instance.");
     return std::nullopt;
   }
-  return ui::SelectOneFlag(ui::CommandFlags(ctx), "domain", domains, "Select a domain");
+  return ui::SelectOneFlag(kit::PromptFlags(ctx), "domain", domains, "Select a domain");
 }
 
-std::unique_ptr<ov::MailService::Stub> MailServiceOf(cli::Context& ctx, const Instance& instance) {
-  return ov::MailService::NewStub(ConfigFrom(ctx.values)->Outpost(instance.outpost_id()));
+std::shared_ptr<::grpc::Channel> MailOutpost(cli::Context& ctx, const Instance& instance) {
+  return ConfigFrom(ctx.values)->Outpost(instance.outpost_id());
 }
 
 void WriteDnsRecords(std::ostream& out, const ov::DNSRecord& spf, const ov::DNSRecord& dmarc,

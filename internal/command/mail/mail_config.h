@@ -24,8 +24,8 @@ std::vector<std::string> SelectableDomains(const Instance& instance);
 // notice "No custom domains connected to this instance." and gives nothing.
 std::optional<std::string> ChooseDomain(cli::Context& ctx, const Instance& instance);
 
-// A client of the MailService of the instance's outpost.
-std::unique_ptr<ov::MailService::Stub> MailServiceOf(cli::Context& ctx, const Instance& instance);
+// The connection to the instance's outpost, whose MailService holds its mail configuration.
+std::shared_ptr<::grpc::Channel> MailOutpost(cli::Context& ctx, const Instance& instance);
 
 // The SPF and DMARC rows (also when absent, then empty), then one row per DKIM record.
 void WriteDnsRecords(std::ostream& out, const ov::DNSRecord& spf, const ov::DNSRecord& dmarc,

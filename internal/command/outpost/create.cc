@@ -1,11 +1,9 @@
-#include <grpcpp/client_context.h>
-
+#include "internal/command/kit/prompt_flags.h"
 #include "internal/command/outpost/commands.h"
 #include "internal/config/config.h"
 #include "internal/error.h"
 #include "internal/output/output.h"
-#include "internal/rpc/call.h"
-#include "internal/ui/command_flags.h"
+#include "internal/rpc/call_on.h"
 #include "internal/ui/prompts.h"
 #include "sdk/api/controlplane/v202310/outpost.grpc.pb.h"
 
@@ -22,7 +20,7 @@ cp::OutpostType ParseType(const std::string& text) {
 }
 
 void Create(cli::Context& ctx) {
-  ui::FlagLookup flags = ui::CommandFlags(ctx);
+  ui::FlagLookup flags = kit::PromptFlags(ctx);
   cp::OutpostServiceCreateRequest request;
   request.set_id(ui::InputFlag(flags, "id", "Outpost ID", ""));
   request.set_outpost_type(
@@ -31,9 +29,7 @@ void Create(cli::Context& ctx) {
   request.set_aws_account_id(ui::InputFlag(flags, "account-id", "AWS Account ID", ""));
   request.set_endpoint_host(ui::InputFlag(flags, "endpoint-host", "Endpoint Host", ""));
 
-  auto stub = cp::OutpostService::NewStub(ConfigFrom(ctx.values)->Controlplane());
-  ::grpc::ClientContext context;
-  rpc::Call(*stub, &cp::OutpostService::Stub::Create, context, request);
+  rpc::CallOn(ConfigFrom(ctx.values)->Controlplane(), &cp::OutpostService::Stub::Create, request);
   output::SuccessBox(ctx.out, "Outpost successfully created");
 }
 

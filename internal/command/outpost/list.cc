@@ -1,9 +1,7 @@
-#include <grpcpp/client_context.h>
-
 #include "internal/command/outpost/commands.h"
 #include "internal/config/config.h"
 #include "internal/output/output.h"
-#include "internal/rpc/call.h"
+#include "internal/rpc/call_on.h"
 #include "sdk/api/controlplane/v202310/outpost.grpc.pb.h"
 
 namespace orvo::command::outpostcmd {
@@ -20,12 +18,10 @@ std::string TypeText(cp::OutpostType type) {
 void List(cli::Context& ctx) {
   std::shared_ptr<Config> config = ConfigFrom(ctx.values);
   const GlobalOptions options = config->Options();
-  auto stub = cp::OutpostService::NewStub(config->Controlplane());
-  ::grpc::ClientContext context;
   // The first page only: the platform has few outposts.
   auto answer =
-      rpc::Call(*stub, &cp::OutpostService::Stub::List, context, cp::OutpostServiceListRequest(),
-                &cp::OutpostServiceListResponse::outposts_size);
+      rpc::CallOn(config->Controlplane(), &cp::OutpostService::Stub::List,
+                  cp::OutpostServiceListRequest(), &cp::OutpostServiceListResponse::outposts_size);
   if (options.JsonOutput()) {
     output::WriteProtoJson(ctx.out, answer, output::JsonForm::kMultiline);
     return;

@@ -1,5 +1,3 @@
-#include <grpcpp/client_context.h>
-
 #include "controlplane/v202310/outpost.grpc.pb.h"
 #include "internal/auth/endpoint.h"
 #include "internal/command/project/commands.h"
@@ -10,7 +8,7 @@
 #include "internal/encoding/quote.h"
 #include "internal/error.h"
 #include "internal/output/output.h"
-#include "internal/rpc/call.h"
+#include "internal/rpc/call_on.h"
 #include "internal/ui/prompts.h"
 #include "internal/ui/term/spinner.h"
 
@@ -22,11 +20,9 @@ namespace cp = corvana::stellarch::controlplane::v202310;
 // The identifiers of the environment's outposts (the first page), each a DNS label, since it
 // also names a cloud profile.
 std::vector<std::string> FetchOutposts(Config& config) {
-  auto stub = cp::OutpostService::NewStub(config.Controlplane());
-  ::grpc::ClientContext context;
   auto answer =
-      rpc::Call(*stub, &cp::OutpostService::Stub::List, context, cp::OutpostServiceListRequest(),
-                &cp::OutpostServiceListResponse::outposts_size);
+      rpc::CallOn(config.Controlplane(), &cp::OutpostService::Stub::List,
+                  cp::OutpostServiceListRequest(), &cp::OutpostServiceListResponse::outposts_size);
   std::vector<std::string> ids;
   for (const cp::Outpost& outpost : answer.outposts()) {
     if (!auth::IsDnsLabel(outpost.id())) {

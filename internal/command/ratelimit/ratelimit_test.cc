@@ -6,12 +6,14 @@
 #include <nlohmann/json.hpp>
 
 #include "testing/e2e/orvo_test.h"
+#include "testing/e2e/scenario_builder.h"
 
 namespace orvo::command::ratelimitcmd {
 namespace {
 
 using nlohmann::json;
 using ::testing::HasSubstr;
+using testing_support::FailureAnswer;
 using testing_support::Result;
 
 const std::string kService = "/corvana.stellarch.controlplane.v202310.RateLimitService/";
@@ -45,9 +47,6 @@ const json kSearchRule = {{"id", "search"},  {"createdAt", "2024-12-31T23:59:00Z
                           {"stage", "fetch"}};
 
 json Rules(const json& rules) { return {{"response", {{"rules", rules}}}}; }
-json Failure(const std::string& code, const std::string& message) {
-  return {{"error", {{"code", code}, {"message", message}}}};
-}
 
 class RateLimitTest : public testing_support::OrvoTest {
  protected:
@@ -98,7 +97,7 @@ TEST_F(RateLimitTest, ListWithoutRulesAndWithAFailure) {
   EXPECT_THAT(empty.out, HasSubstr("│ ID │ STAGE │ ROUTE │ CREATED AT │"));
   EXPECT_EQ(std::count(empty.out.begin(), empty.out.end(), '\n'), 3);
 
-  Result failed = Run({"list"}, {{kList, Failure("UNAVAILABLE", "down")}});
+  Result failed = Run({"list"}, {{kList, FailureAnswer("UNAVAILABLE", "down")}});
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.out, "");
   EXPECT_EQ(failed.err, "Error: rpc error: code = Unavailable desc = down\n");
@@ -141,7 +140,7 @@ TEST_F(RateLimitTest, DeleteNamesTheRuleAndAsksNothing) {
   EXPECT_EQ(Requests(kDelete), (std::vector<json>{{{"id", "login"}}}));
 
   Result failed =
-      Run({"delete", "--rule-id", "login"}, {{kDelete, Failure("NOT_FOUND", "no rule")}});
+      Run({"delete", "--rule-id", "login"}, {{kDelete, FailureAnswer("NOT_FOUND", "no rule")}});
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.err, "Error: rpc error: code = NotFound desc = no rule\n");
 }

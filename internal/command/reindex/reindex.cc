@@ -9,7 +9,7 @@
 #include "internal/command/reindex/task_group.h"
 #include "internal/config/config.h"
 #include "internal/error.h"
-#include "internal/rpc/call.h"
+#include "internal/rpc/call_on.h"
 #include "sdk/api/controlplane/v202310/outpost.grpc.pb.h"
 
 namespace orvo::command::reindexcmd {
@@ -35,11 +35,9 @@ class Lines {
 };
 
 std::vector<std::string> ListOutposts(const std::shared_ptr<::grpc::Channel>& controlplane) {
-  auto stub = cp::OutpostService::NewStub(controlplane);
-  ::grpc::ClientContext context;
   auto answer =
-      rpc::Call(*stub, &cp::OutpostService::Stub::List, context, cp::OutpostServiceListRequest(),
-                &cp::OutpostServiceListResponse::outposts_size);
+      rpc::CallOn(controlplane, &cp::OutpostService::Stub::List, cp::OutpostServiceListRequest(),
+                  &cp::OutpostServiceListResponse::outposts_size);
   std::vector<std::string> ids;
   for (const auto& outpost : answer.outposts()) ids.push_back(outpost.id());
   return ids;

@@ -9,12 +9,14 @@
 #include <sstream>
 
 #include "testing/e2e/orvo_test.h"
+#include "testing/e2e/scenario_builder.h"
 
 namespace orvo::command::reindexcmd {
 namespace {
 
 using nlohmann::json;
 using ::testing::UnorderedElementsAreArray;
+using testing_support::FailureAnswer;
 using testing_support::Result;
 
 const std::string kList = "/corvana.stellarch.controlplane.v202310.OutpostService/List";
@@ -34,10 +36,6 @@ json Outposts(const std::vector<std::string>& ids) {
   json outposts = json::array();
   for (const auto& id : ids) outposts.push_back({{"id", id}});
   return {{"response", {{"outposts", outposts}}}};
-}
-
-json Failure(const std::string& code, const std::string& message) {
-  return {{"error", {{"code", code}, {"message", message}}}};
 }
 
 const json kHang = {{"hang", true}};
@@ -182,19 +180,19 @@ TEST_F(ReindexTest, Failures) {
        {{kList, 1}}},
       {"listing the outposts fails before any task",
        {"--domain", "mail"},
-       {{kList, Failure("UNAVAILABLE", "down")}},
+       {{kList, FailureAnswer("UNAVAILABLE", "down")}},
        "",
        "Error: rpc error: code = Unavailable desc = down\n",
        {{kList, 1}}},
       {"a control-plane call fails unchanged",
        {"--domain", "mail"},
-       {{kMail, Failure("INTERNAL", "index broken")}},
+       {{kMail, FailureAnswer("INTERNAL", "index broken")}},
        "Indexing: mail\n",
        "Error: rpc error: code = Internal desc = index broken\n",
        {{kList, 1}, {kMail, 1}}},
       {"the second of three outposts fails: the third gets no call",
        {"--domain", "cache"},
-       {{kCache, json::array({json::object(), Failure("INTERNAL", "boom"), json::object()})}},
+       {{kCache, json::array({json::object(), FailureAnswer("INTERNAL", "boom"), json::object()})}},
        "Indexing: cache\n- Cache: eu1\n- Cache: eu1 done\n- Cache: us1\n",
        "Error: cache reindex us1: rpc error: code = Internal desc = boom\n",
        {{kList, 1}, {kCache, 2}}},
@@ -218,10 +216,10 @@ TEST_F(ReindexTest, TheFirstFailureCancelsCallsInFlight) {
   };
   const Case cases[] = {
       {"an outpost fails while the control plane hangs",
-       {{kInstance, kHang}, {kCache, Failure("INTERNAL", "boom")}},
+       {{kInstance, kHang}, {kCache, FailureAnswer("INTERNAL", "boom")}},
        "Error: cache reindex eu1: rpc error: code = Internal desc = boom\n"},
       {"the control plane fails while an outpost hangs",
-       {{kCache, kHang}, {kInstance, Failure("INTERNAL", "boom")}},
+       {{kCache, kHang}, {kInstance, FailureAnswer("INTERNAL", "boom")}},
        "Error: rpc error: code = Internal desc = boom\n"},
   };
   for (const Case& c : cases) {

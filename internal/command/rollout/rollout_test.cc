@@ -3,25 +3,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "testing/e2e/expected_output.h"
 #include "testing/e2e/orvo_test.h"
 
 namespace orvo::command::rolloutcmd {
 namespace {
 
 using nlohmann::json;
+using testing_support::PlainBox;
 using testing_support::Result;
 using Strings = std::vector<std::string>;
 
 const std::string kRollouts = "/corvana.stellarch.controlplane.v202310.RolloutService/";
 const std::string kVersionSearch = "/corvana.stellarch.controlplane.v202310.VersionService/Search";
 const std::string kRolloutId = "0f8c2a4e-5b1d-4c3a-9e7f-1a2b3c4d5e6f";
-
-// One line in the rounded frame of the success notice, off a terminal (no colours).
-std::string Box(const std::string& text) {
-  std::string rule;
-  for (size_t i = 0; i < text.size() + 2; ++i) rule += "─";
-  return "╭" + rule + "╮\n│ " + text + " │\n╰" + rule + "╯\n";
-}
 
 json Versions(const std::string& id) { return {{"response", {{"versions", {{{"id", id}}}}}}}; }
 
@@ -68,7 +63,7 @@ TEST_F(RolloutTest, CreateSendsBothVersionsAndTheInstances) {
     args.insert(args.end(), c.flags.begin(), c.flags.end());
     Result r = Run(args);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, Box("Rollout created: " + kRolloutId));
+    EXPECT_EQ(r.out, PlainBox("Rollout created: " + kRolloutId));
     json request = {{"sourceVersion", "v-1"}, {"targetVersion", "v-2"}};
     if (!c.instances.is_null()) request["instanceIds"] = c.instances;
     EXPECT_EQ(platform().Requests(kRollouts + "Create"), std::vector<json>{request});

@@ -1,3 +1,4 @@
+#include "internal/command/kit/prompt_flags.h"
 #include "internal/command/rollout/commands.h"
 #include "internal/config/config.h"
 #include "internal/error.h"
@@ -23,12 +24,9 @@ void UpdateTags(cli::Context& ctx) {
   // An update without an identifier would reach no rollout, or the wrong one.
   if (!current.has_rollout()) throw Error("rollout with ID " + rollout->id() + " not found");
 
-  std::vector<std::string> preselected = ctx.GetStringList("tags");
-  if (preselected.empty()) {
-    preselected.assign(current.rollout().tags().begin(), current.rollout().tags().end());
-  }
   std::vector<std::string> tags =
-      ui::MultiSelect("Select tags for this rollout", kRolloutTags, preselected);
+      ui::MultiSelect("Select tags for this rollout", kRolloutTags,
+                      kit::PreselectedTags(ctx, current.rollout().tags()));
 
   cp::RolloutServiceUpdateTagsRequest request;
   request.set_id(current.rollout().id());

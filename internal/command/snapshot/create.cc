@@ -1,11 +1,9 @@
-#include <grpcpp/client_context.h>
-
+#include "internal/command/kit/prompt_flags.h"
 #include "internal/command/snapshot/commands.h"
 #include "internal/config/config.h"
 #include "internal/output/output.h"
 #include "internal/picker/resources.h"
-#include "internal/rpc/call.h"
-#include "internal/ui/command_flags.h"
+#include "internal/rpc/call_on.h"
 #include "sdk/api/outpost/v202307/snapshot.grpc.pb.h"
 
 namespace orvo::command::snapshotcmd {
@@ -16,16 +14,14 @@ namespace ov = ::corvana::stellarch::v202307;
 void Create(cli::Context& ctx) {
   std::shared_ptr<Config> config = ConfigFrom(ctx.values);
   auto instance = picker::InstanceFlag(ctx, "instance-id");
-  ui::FlagLookup flags = ui::CommandFlags(ctx);
+  ui::FlagLookup flags = kit::PromptFlags(ctx);
   ov::SnapshotServiceCreateRequest request;
   request.set_instance_id(instance->instance_id());
   request.set_owner(ui::InputFlag(flags, "owner", "Snapshot Owner", ""));
   request.set_name(ui::InputFlag(flags, "name", "Snapshot Name", ""));
 
-  auto stub = ov::SnapshotService::NewStub(config->Outpost(instance->outpost_id()));
-  ::grpc::ClientContext context;
   // The workflow it starts is not followed: the snapshot list shows when it is ready.
-  rpc::Call(*stub, &ov::SnapshotService::Stub::Create, context, request);
+  rpc::CallOn(config->Outpost(instance->outpost_id()), &ov::SnapshotService::Stub::Create, request);
   output::SuccessBox(ctx.out, "Snapshot created successfully");
 }
 

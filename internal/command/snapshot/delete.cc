@@ -1,10 +1,8 @@
-#include <grpcpp/client_context.h>
-
 #include "internal/command/snapshot/commands.h"
 #include "internal/config/config.h"
 #include "internal/output/output.h"
 #include "internal/picker/resources.h"
-#include "internal/rpc/call.h"
+#include "internal/rpc/call_on.h"
 #include "sdk/api/outpost/v202307/snapshot.grpc.pb.h"
 
 namespace orvo::command::snapshotcmd {
@@ -19,9 +17,7 @@ void Delete(cli::Context& ctx) {
   ov::SnapshotServiceDeleteRequest request;
   request.set_id(snapshot->id());
 
-  auto stub = ov::SnapshotService::NewStub(config->Outpost(snapshot->outpost_id()));
-  ::grpc::ClientContext context;
-  rpc::Call(*stub, &ov::SnapshotService::Stub::Delete, context, request);
+  rpc::CallOn(config->Outpost(snapshot->outpost_id()), &ov::SnapshotService::Stub::Delete, request);
   output::SuccessBox(ctx.out, "Snapshot deleted successfully");
 }
 

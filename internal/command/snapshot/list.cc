@@ -1,9 +1,7 @@
-#include <grpcpp/client_context.h>
-
 #include "internal/command/snapshot/commands.h"
 #include "internal/config/config.h"
 #include "internal/output/output.h"
-#include "internal/rpc/call.h"
+#include "internal/rpc/call_on.h"
 #include "internal/utils/size.h"
 #include "sdk/api/controlplane/v202310/snapshot.grpc.pb.h"
 
@@ -43,10 +41,8 @@ void WriteTable(std::ostream& out, const cp::SnapshotServiceSearchResponse& answ
 
 void List(cli::Context& ctx) {
   std::shared_ptr<Config> config = ConfigFrom(ctx.values);
-  auto stub = cp::SnapshotService::NewStub(config->Controlplane());
-  ::grpc::ClientContext context;
-  auto answer = rpc::Call(*stub, &cp::SnapshotService::Stub::Search, context, NewestRequest(),
-                          &cp::SnapshotServiceSearchResponse::snapshots_size);
+  auto answer = rpc::CallOn(config->Controlplane(), &cp::SnapshotService::Stub::Search,
+                            NewestRequest(), &cp::SnapshotServiceSearchResponse::snapshots_size);
   if (config->Options().JsonOutput()) {
     output::WriteProtoJson(ctx.out, answer, output::JsonForm::kMultiline);
     return;

@@ -1,11 +1,9 @@
-#include <grpcpp/client_context.h>
-
+#include "internal/command/kit/prompt_flags.h"
 #include "internal/command/snapshot/commands.h"
 #include "internal/config/config.h"
 #include "internal/output/output.h"
 #include "internal/picker/resources.h"
-#include "internal/rpc/call.h"
-#include "internal/ui/command_flags.h"
+#include "internal/rpc/call_on.h"
 #include "sdk/api/outpost/v202307/snapshot.grpc.pb.h"
 
 namespace orvo::command::snapshotcmd {
@@ -19,11 +17,10 @@ void SetName(cli::Context& ctx) {
   ov::SnapshotServiceSetNameRequest request;
   request.set_id(snapshot->id());
   request.set_name(
-      ui::InputFlag(ui::CommandFlags(ctx), "name", "Enter new snapshot name", snapshot->name()));
+      ui::InputFlag(kit::PromptFlags(ctx), "name", "Enter new snapshot name", snapshot->name()));
 
-  auto stub = ov::SnapshotService::NewStub(config->Outpost(snapshot->outpost_id()));
-  ::grpc::ClientContext context;
-  rpc::Call(*stub, &ov::SnapshotService::Stub::SetName, context, request);
+  rpc::CallOn(config->Outpost(snapshot->outpost_id()), &ov::SnapshotService::Stub::SetName,
+              request);
   output::SuccessBox(ctx.out, "Snapshot name updated successfully");
 }
 

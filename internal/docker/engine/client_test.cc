@@ -312,6 +312,28 @@ TEST_P(ClientTest, AttachIsRawBothWaysWithAHalfCloseAndEarlyBytes) {
   }
 }
 
+TEST_P(ClientTest, AttachReadsAndWritesAtOnceOnTwoThreads) {
+  Serve([](const EngineRequest&, EnginePeer& peer) {
+    peer.Write(AttachHead(101));
+    char piece[8192];
+    while (size_t n = peer.ReadSome(piece, sizeof piece)) peer.Write(std::string_view(piece, n));
+  });
+  auto connection = client_->ContainerAttach("c1", true);
+  std::string sent;
+  for (int i = 0; i < 200; ++i) sent += std::string(16384, static_cast<char>('a' + i % 26));
+  // The echo comes back while the writer is still writing: neither side may wait on the other.
+  auto writing = std::async(std::launch::async, [&] {
+    for (size_t at = 0; at < sent.size(); at += 16384) connection->Write(sent.data() + at, 16384);
+    connection->CloseWrite();
+  });
+  std::string echoed;
+  char piece[65536];
+  while (size_t n = connection->Read(piece, sizeof piece)) echoed.append(piece, n);
+  writing.get();
+  EXPECT_EQ(echoed.size(), sent.size());
+  EXPECT_TRUE(echoed == sent);
+}
+
 TEST_P(ClientTest, AttachWithoutInputAsksForNone) {
   Serve([](const EngineRequest&, EnginePeer& peer) { peer.Write(AttachHead(101) + "out"); });
   auto connection = client_->ContainerAttach("c1", false);
@@ -383,15 +405,55 @@ TEST_P(ClientTest, CallsRunWhileAnAttachIsOpen) {
   EXPECT_EQ(engine_->requests().size(), 2u);
 }
 
+TEST_P(ClientTest, AnEngineGoneMidStreamFailsTheReadOrWrite) {
+  Serve([](const EngineRequest& request, EnginePeer& peer) {
+    if (request.path == "/images/create") {
+      peer.Write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nonly half");
+    } else {
+      peer.Write(AttachHead(101));
+    }
+  });
+  auto pull = client_->ImagePull("redis:7");
+  EXPECT_THROW(ReadAll(*pull), Error);
+  // Writes into a closed connection fail; they do not end the process with SIGPIPE.
+  auto attach = client_->ContainerAttach("c1", true);
+  EXPECT_EQ(ReadAll(*attach), "");
+  const std::string block(1 << 16, 'x');
+  EXPECT_THROW(
+      {
+        for (int i = 0; i < 1000; ++i) attach->Write(block.data(), block.size());
+      },
+      Error);
+}
+
+// A loopback port that nothing listens on.
+std::string ClosedPort() {
+  std::string port;
+  {
+    FakeEngine gone(Transport::kTcp, [](const EngineRequest&, EnginePeer&) {});
+    port = gone.endpoint().port;
+  }
+  return port;
+}
+
 TEST(ClientConnect, NamesTheEngineWhenItIsNotThere) {
-  Endpoint endpoint = ParseDockerHost("unix:///nonexistent/orvo-engine.sock", false);
-  auto client = NewClient(endpoint);
-  try {
-    client->ImageExists("redis");
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_THAT(e.what(), HasSubstr("connect to the Docker engine at "
-                                    "unix:///nonexistent/orvo-engine.sock: connect: "));
+  struct Case {
+    std::string docker_host, error;
+  };
+  const std::string tcp = "tcp://127.0.0.1:" + ClosedPort();
+  for (const Case& c : {
+           Case{"unix:///nonexistent/orvo-engine.sock",
+                "connect to the Docker engine at unix:///nonexistent/orvo-engine.sock: connect: "
+                "No such file or directory"},
+           Case{tcp, "connect to the Docker engine at " + tcp + ": connect: Connection refused"},
+       }) {
+    auto client = NewClient(ParseDockerHost(c.docker_host, false));
+    try {
+      client->ImageExists("redis");
+      ADD_FAILURE() << c.docker_host << ": no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.what(), c.error);
+    }
   }
 }
 
@@ -408,6 +470,15 @@ TEST(ClientTls, RefusesAnEngineWhoseCertificateItsAuthorityDidNotSign) {
     EXPECT_THAT(e.what(), HasSubstr("tls handshake: "));
   }
   EXPECT_TRUE(engine.requests().empty());
+}
+
+TEST(ClientTls, ChecksTheCertificateForAHostName) {
+  FakeEngine engine(Transport::kTls,
+                    [](const EngineRequest&, EnginePeer& peer) { peer.Reply(200, "{}"); });
+  Endpoint endpoint = engine.endpoint();
+  endpoint.host = "localhost";
+  EXPECT_TRUE(NewClient(endpoint)->ImageExists("redis"));
+  EXPECT_EQ(engine.requests().at(0).headers["host"], "localhost:" + endpoint.port);
 }
 
 TEST(ClientTls, FailsAtOnceOnMissingFiles) {

@@ -134,14 +134,16 @@ TEST(SplitReference, SeparatesRepositoryFromTagOrDigest) {
 }
 
 TEST(CheckReference, RefusesWhatWouldChangeTheRequest) {
-  for (const std::string good : {"redis:7", "127.0.0.1:5000/a/b@sha256:00ff", "a_b-c.d"}) {
+  for (const std::string good :
+       {"redis:7", "127.0.0.1:5000/a/b@sha256:00ff", "a_b-c.d", "redis:1..2", "a/..b"}) {
     EXPECT_NO_THROW(CheckReference(good)) << good;
   }
-  for (const std::string bad : {"", "a?b", "a b", "a#b", "a%2Fb", "../../containers/x", "a\nb"}) {
+  for (const std::string bad : {"", "a?b", "a b", "a#b", "a%2Fb", "../../containers/x", "a/../../x",
+                                "a/.", "./a", "a\nb"}) {
     EXPECT_THROW(CheckReference(bad), Error) << bad;
   }
   EXPECT_NO_THROW(CheckContainerId("0123abcdef"));
-  for (const std::string bad : {"", "a/b", "a:b", "x?y", ".."}) {
+  for (const std::string bad : {"", "a/b", "a:b", "x?y", "..", "."}) {
     EXPECT_THROW(CheckContainerId(bad), Error) << bad;
   }
 }

@@ -9,9 +9,20 @@
 namespace orvo::docker::engine {
 namespace {
 
+// True when a "/"-separated part of `text` is "." or "..", which would move the request's path.
+bool HasDotSegment(std::string_view text) {
+  while (true) {
+    size_t slash = text.find('/');
+    std::string_view segment = text.substr(0, slash);
+    if (segment == "." || segment == "..") return true;
+    if (slash == std::string_view::npos) return false;
+    text.remove_prefix(slash + 1);
+  }
+}
+
 const std::string& CheckCharacters(const std::string& text, std::string_view punctuation,
                                    const char* what) {
-  bool valid = !text.empty() && text.find("..") == std::string::npos;
+  bool valid = !text.empty() && !HasDotSegment(text);
   for (unsigned char c : text) {
     valid =
         valid && (std::isalnum(c) || punctuation.find(static_cast<char>(c)) != punctuation.npos);

@@ -13,10 +13,11 @@ struct PullTarget {
 // Splits "[host[:port]/]path[:tag][@digest]"; a digest wins over a tag.
 PullTarget SplitReference(const std::string& reference);
 
-// `reference` when it is made of letters, digits and "._-:/@" only, so it cannot change a
-// request's path or query; else throws orvo::Error.
+// `reference` when it is made of letters, digits and "._-:/@" only, with no "." or ".." between
+// slashes, so it cannot change a request's path or query; else throws orvo::Error.
 const std::string& CheckReference(const std::string& reference);
-// `id` when it is a container id or name (letters, digits and "._-"); else throws orvo::Error.
+// `id` when it is a container id or name (letters, digits and "._-", not "." or ".."); else
+// throws orvo::Error.
 const std::string& CheckContainerId(const std::string& id);
 
 }  // namespace orvo::docker::engine

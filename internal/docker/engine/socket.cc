@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -20,6 +21,8 @@
 
 namespace orvo::docker::engine {
 namespace {
+
+constexpr std::chrono::milliseconds kConnectTimeout = std::chrono::seconds(30);
 
 // OpenSSL writes with write(2): an engine that hung up must fail the call, not raise SIGPIPE.
 class SigpipeBlocked {
@@ -63,6 +66,24 @@ UniqueFd ConnectUnix(const std::string& path) {
   return fd;
 }
 
+// 0 once connected, else the error; an address that never answers gives up after a while
+// instead of the system's minutes.
+int ConnectWithin(int fd, const sockaddr* address, socklen_t length) {
+  if (connect(fd, address, length) == 0) return 0;
+  if (errno != EINPROGRESS) return errno;
+  pollfd ready{fd, POLLOUT, 0};
+  int polled;
+  do {
+    polled = poll(&ready, 1, static_cast<int>(kConnectTimeout.count()));
+  } while (polled < 0 && errno == EINTR);
+  if (polled == 0) return ETIMEDOUT;
+  if (polled < 0) return errno;
+  int error = 0;
+  socklen_t size = sizeof error;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
+  return error;
+}
+
 UniqueFd ConnectTcp(const std::string& host, const std::string& port) {
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
@@ -73,9 +94,14 @@ UniqueFd ConnectTcp(const std::string& host, const std::string& port) {
   std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> addresses(found, freeaddrinfo);
   int last_error = ECONNREFUSED;
   for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
-    UniqueFd fd(socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol));
-    if (fd && connect(fd.get(), a->ai_addr, a->ai_addrlen) == 0) return fd;
-    last_error = errno;
+    UniqueFd fd(
+        socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol));
+    if (!fd) {
+      last_error = errno;
+      continue;
+    }
+    last_error = ConnectWithin(fd.get(), a->ai_addr, a->ai_addrlen);
+    if (last_error == 0) return fd;
   }
   throw ErrnoError("connect", last_error);
 }

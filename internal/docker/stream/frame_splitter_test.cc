@@ -6,17 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "internal/error.h"
+#include "testing/matchers/error_text.h"
+#include "testing/streamdemo/attach_fakes.h"
 
 namespace orvo::docker::stream {
 namespace {
 
-std::string Frame(char kind, const std::string& payload) {
-  const auto size = static_cast<uint32_t>(payload.size());
-  std::string header = {kind, 0, 0, 0};
-  for (int shift : {24, 16, 8, 0}) header += static_cast<char>((size >> shift) & 0xff);
-  return header + payload;
-}
+using testing_support::Frame;
+using testing_support::ThrowsErrorText;
 
 struct Split {
   std::string out;
@@ -79,12 +76,8 @@ TEST(FrameSplitterTest, BrokenStreamsFail) {
   };
   for (const Case& c : cases) {
     for (size_t piece : {0, 1, 5}) {
-      try {
-        SplitAll(c.stream, piece);
-        ADD_FAILURE() << c.name << ": no failure";
-      } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), c.error.c_str()) << c.name << ", pieces of " << piece;
-      }
+      EXPECT_THAT([&] { SplitAll(c.stream, piece); }, ThrowsErrorText(c.error))
+          << c.name << ", pieces of " << piece;
     }
   }
 }

@@ -2,6 +2,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "internal/docker/stream/borrowed_stream.h"
@@ -42,7 +43,9 @@ struct Session {
 
   std::mutex mutex;
   std::condition_variable_any changed;
-  std::optional<std::exception_ptr> output_done;  // holds null when the output ended cleanly
+  // Set when the output ended: empty, or the failure's text (text only, so that no exception
+  // object is shared between threads).
+  std::optional<std::string> output_done;
   bool input_done = false;
   bool detached = false;
 
@@ -83,13 +86,13 @@ void CopyOutput(Session& session) {
 }
 
 void OutputTask(const std::shared_ptr<Session>& session) {
-  std::exception_ptr result;
+  std::string failure;
   try {
     CopyOutput(*session);
   } catch (const std::exception& e) {
-    result = std::make_exception_ptr(Wrap("copy output", e, std::current_exception()));
+    failure = std::string("copy output: ") + e.what();
   }
-  session->Post([&] { session->output_done = result; });
+  session->Post([&] { session->output_done = failure; });
 }
 
 // Copies the input to the container; true when it ended with the detach sequence. A failure
@@ -140,7 +143,7 @@ void AwaitEnd(Session& session, std::stop_token stop) {
   if (!session.output_done && session.input_done && session.HasOutput()) {
     session.changed.wait(lock, stop, [&] { return session.output_done.has_value(); });
   }
-  if (session.output_done && *session.output_done) std::rethrow_exception(*session.output_done);
+  if (session.output_done && !session.output_done->empty()) throw Error(*session.output_done);
 }
 
 }  // namespace

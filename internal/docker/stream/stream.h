@@ -82,13 +82,16 @@ struct HijackedIOStreamer {
   bool tty = false;
 
   // Pumps both directions until the output ends, the input ends (and then the output), the
-  // detach sequence, or `stop`; restores the terminal before it returns. No task it started
-  // outlives the objects it uses.
+  // detach sequence, or `stop` (then it returns normally); restores the terminal before it
+  // returns. No task it started outlives the objects it uses: `input_fd` is not read and the
+  // output streams are not written once it returned (later output of the container is
+  // dropped); `input_fd` stays open, the caller's to close.
   void Stream(std::stop_token stop);
 };
 
 // Resizes the container's terminal to `out`'s window on every SIGWINCH until `stop`; a failed
-// resize prints "Error resizing terminal: <text>" on standard output.
+// resize prints "Error resizing terminal: <text>" on `out`'s stream (not after `stop`). Returns
+// at once: a task of its own does the work, holding what it uses.
 void MonitorTtySize(std::stop_token stop, std::shared_ptr<engine::Client> client,
                     const std::string& container_id, std::shared_ptr<Out> out);
 

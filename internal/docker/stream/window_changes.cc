@@ -77,7 +77,9 @@ WindowChanges::WindowChanges() {
 bool WindowChanges::Wait(std::stop_token stop) {
   Hub& hub = TheHub();
   std::unique_lock lock(hub.mutex);
-  if (!hub.changed.wait(lock, stop, [&] { return hub.generation != seen_; })) return false;
+  hub.changed.wait(lock, stop, [&] { return hub.generation != seen_; });
+  // A change that came with the stop is not reported: after the stop nothing more happens.
+  if (stop.stop_requested()) return false;
   seen_ = hub.generation;
   return true;
 }

@@ -13,7 +13,7 @@ class WindowChanges {
   WindowChanges();
 
   // Waits until the window changed after the construction or the last Wait; changes in between
-  // count once. False when `stop` came first.
+  // count once. False once `stop` is requested.
   bool Wait(std::stop_token stop);
 
  private:

@@ -3,20 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
+
+#include "testing/termprobe/fixed_probe.h"
 
 namespace orvo::ui::term {
 namespace {
 
 Probe FakeProbe(std::map<std::string, std::string> env, bool terminal) {
-  Probe probe;
-  probe.getenv = [env](const std::string& name) -> std::optional<std::string> {
-    auto it = env.find(name);
-    if (it == env.end()) return std::nullopt;
-    return it->second;
-  };
-  probe.is_terminal = [terminal](int) { return terminal; };
-  probe.size = [](int) -> std::optional<Size> { return std::nullopt; };
-  return probe;
+  return testing_support::FixedProbe(std::move(env), [terminal](int) { return terminal; });
 }
 
 static_assert(Color::Hex("#22C55E") == Color::Rgb(0x22, 0xC5, 0x5E));
