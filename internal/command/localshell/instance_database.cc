@@ -4,7 +4,7 @@
 #include "internal/docker/readiness.h"
 #include "internal/error.h"
 #include "internal/picker/resources.h"
-#include "internal/rpc/call.h"
+#include "internal/rpc/call_on.h"
 #include "internal/tunnel/tunnel.h"
 #include "internal/utils/port.h"
 #include "sdk/api/controlplane/v202310/instance.grpc.pb.h"
@@ -24,27 +24,23 @@ InstanceDatabase OpenInstanceDatabase(cli::Context& ctx) {
   const bool read_only = ctx.GetBool("readonly");
   auto instance = picker::InstanceFlag(ctx, "instance-id");
   std::shared_ptr<Config> config = ConfigFrom(ctx.values);
-  auto controlplane = cp::InstanceService::NewStub(config->Controlplane());
+  std::shared_ptr<::grpc::Channel> controlplane = config->Controlplane();
 
   cp::InstanceServiceGetRequest get;
   get.set_instance_id(instance->instance_id());
-  ::grpc::ClientContext get_call;
   auto found = Step("get instance", [&] {
-    return rpc::Call(*controlplane, &cp::InstanceService::Stub::Get, get_call, get);
+    return rpc::CallOn(controlplane, &cp::InstanceService::Stub::Get, get);
   });
   const std::string outpost_id = found.instance().outpost_id();
-  auto channel = Step("outpost connection", [&] { return config->Outpost(outpost_id); });
+  auto outpost = Step("outpost connection", [&] { return config->Outpost(outpost_id); });
 
   op::InstanceServiceGetDatabaseCredentialsRequest ask;
   ask.set_instance_id(instance->instance_id());
-  auto outpost = op::InstanceService::NewStub(channel);
-  ::grpc::ClientContext ask_call;
   InstanceDatabase database{
       .credentials = Step("get database credentials",
                           [&] {
-                            return rpc::Call(*outpost,
-                                             &op::InstanceService::Stub::GetDatabaseCredentials,
-                                             ask_call, ask);
+                            return rpc::CallOn(
+                                outpost, &op::InstanceService::Stub::GetDatabaseCredentials, ask);
                           }),
       .tunnel_port = LocalPort(ctx, "3306"),
       .tunnel = nullptr};

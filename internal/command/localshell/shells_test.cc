@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "testing/docker/docker.h"
+#include "testing/e2e/scenario_builder.h"
 #include "testing/mariadb/mariadb_server.h"
 #include "testing/process/files.h"
 #include "testing/redis/redis_server.h"
@@ -26,8 +27,6 @@ using testing_support::Env;
 using testing_support::MariaDBServer;
 namespace docker = testing_support::docker;
 
-const std::string kCp = "/corvana.stellarch.controlplane.v202310.";
-const std::string kOp = "/corvana.stellarch.v202307.";
 const std::string kInstanceId = "inst-shells0000000000001";
 const std::string kRed = "\x1b[31m";
 
@@ -38,16 +37,17 @@ json DatabaseAnswer() {
 // The platform's answers for an instance on outpost op1 whose database d1 has `password`.
 json InstanceMethods(const std::string& password, json database = DatabaseAnswer()) {
   json instance = {{"instanceId", kInstanceId}, {"name", "shop-a"}, {"outpostId", "op1"}};
-  return {{kCp + "InstanceService/Search", {{"response", {{"instances", {instance}}}}}},
-          {kCp + "InstanceService/Get",
+  return {{testing_support::ControlplaneMethod("InstanceService/Search"),
+           {{"response", {{"instances", {instance}}}}}},
+          {testing_support::ControlplaneMethod("InstanceService/Get"),
            {{"response", {{"instance", {{"instanceId", kInstanceId}, {"outpostId", "op1"}}}}}}},
-          {kOp + "InstanceService/GetDatabaseCredentials",
+          {testing_support::OutpostMethod("InstanceService/GetDatabaseCredentials"),
            {{"response",
              {{"databaseUsername", MariaDBServer::kUser},
               {"databasePassword", password},
               {"databaseName", MariaDBServer::kDatabase},
               {"databaseId", "d1"}}}}},
-          {kOp + "DatabaseService/Get", database}};
+          {testing_support::OutpostMethod("DatabaseService/Get"), database}};
 }
 
 // A tag of this test's own, so only its containers are counted.
@@ -85,15 +85,16 @@ TEST_F(LocalShellTest, AFailedTunnelIsARedLineAndEndsTheCommand) {
   };
   const Case cases[] = {
       {{"cache", "redis-cli", "--cache-id", "c9"},
-       {{kOp + "CacheService/Get", {{"error", {{"code", "NOT_FOUND"}, {"message", "no c9"}}}}}},
+       {{testing_support::OutpostMethod("CacheService/Get"),
+         testing_support::FailureAnswer("NOT_FOUND", "no c9")}},
        "get cache: "},
       {{"instance", "mysql-shell", "--instance-id", kInstanceId},
        InstanceMethods("hunter2-secret",
-                       {{"error", {{"code", "NOT_FOUND"}, {"message", "no database d1"}}}}),
+                       testing_support::FailureAnswer("NOT_FOUND", "no database d1")),
        "get database: "},
       {{"instance", "adminer", "--instance-id", kInstanceId},
        InstanceMethods("hunter2-secret",
-                       {{"error", {{"code", "NOT_FOUND"}, {"message", "no database d1"}}}}),
+                       testing_support::FailureAnswer("NOT_FOUND", "no database d1")),
        "get database: "},
   };
   for (const Case& c : cases) {
@@ -115,7 +116,8 @@ TEST_F(LocalShellTest, RedisCliRunsTheClientAtTheTunnelsPortAndLeavesNothing) {
        {{"cache", {{"id", "c1"}, {"primaryEndpoint", "c.rw"}, {"readerEndpoint", "c.ro"}}}}}};
   for (bool read_only : {false, true}) {
     SCOPED_TRACE(read_only ? "read-only" : "primary");
-    Env env = StartFakes({"-dest=127.0.0.1:" + redis.port()}, {{kOp + "CacheService/Get", cache}});
+    Env env = StartFakes({"-dest=127.0.0.1:" + redis.port()},
+                         {{testing_support::OutpostMethod("CacheService/Get"), cache}});
     env.merge(docker::DockerEnv());
     env["ORVO_REDIS-SHELL-IMAGE"] = image;
     std::vector<std::string> args = {"cache", "redis-cli", "--cache-id", "c1"};

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "testing/docker/docker.h"
+#include "testing/e2e/scenario_builder.h"
 #include "testing/redis/redis_server.h"
 #include "testing/termdemo/tmux.h"
 #include "testing/tunnel/tunnel_test.h"
@@ -43,9 +44,9 @@ class LocalShellTmuxTest : public testing_support::TunnelTest {
     redis_ = std::make_unique<testing_support::RedisServer>();
     docker::TagImage(docker::kRedisImage, image_);
     const std::string c1 = R"({"response": {"cache": {"id": "c1", "primaryEndpoint": "c.rw"}}})";
-    Env env =
-        StartFakes({"-dest=127.0.0.1:" + redis_->port()},
-                   {{"/corvana.stellarch.v202307.CacheService/Get", nlohmann::json::parse(c1)}});
+    Env env = StartFakes(
+        {"-dest=127.0.0.1:" + redis_->port()},
+        {{testing_support::OutpostMethod("CacheService/Get"), nlohmann::json::parse(c1)}});
     env.merge(docker::DockerEnv());
     env["ORVO_REDIS-SHELL-IMAGE"] = image_;
     env["HOME"] = home().path().string();
