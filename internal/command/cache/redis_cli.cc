@@ -1,7 +1,7 @@
 #include <unistd.h>
 
 #include "internal/command/cache/commands.h"
-#include "internal/command/localshell/instance_database.h"
+#include "internal/command/localshell/local_port.h"
 #include "internal/command/localshell/tunnel_task.h"
 #include "internal/config/config.h"
 #include "internal/docker/readiness.h"

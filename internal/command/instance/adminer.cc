@@ -3,6 +3,7 @@
 #include "internal/command/instance/commands.h"
 #include "internal/command/localshell/browser.h"
 #include "internal/command/localshell/instance_database.h"
+#include "internal/command/localshell/local_port.h"
 #include "internal/docker/shells.h"
 
 namespace orvo::command::instancecmd {

@@ -1,12 +1,12 @@
 #include "internal/command/localshell/instance_database.h"
 
+#include "internal/command/localshell/local_port.h"
 #include "internal/config/config.h"
 #include "internal/docker/readiness.h"
 #include "internal/error.h"
 #include "internal/picker/resources.h"
 #include "internal/rpc/call_on.h"
 #include "internal/tunnel/tunnel.h"
-#include "internal/utils/port.h"
 #include "sdk/api/controlplane/v202310/instance.grpc.pb.h"
 #include "sdk/api/outpost/v202307/instance.grpc.pb.h"
 
@@ -14,11 +14,6 @@ namespace orvo::command::localshell {
 
 namespace cp = ::corvana::stellarch::controlplane::v202310;
 namespace op = ::corvana::stellarch::v202307;
-
-std::string LocalPort(cli::Context& ctx, const char* fixed) {
-  if (!ctx.GetBool("random-port")) return fixed;
-  return Step("get free port", [] { return utils::GetFreePort(); });
-}
 
 InstanceDatabase OpenInstanceDatabase(cli::Context& ctx) {
   const bool read_only = ctx.GetBool("readonly");

@@ -23,7 +23,4 @@ struct InstanceDatabase {
 // port: ...", "wait until database is available: ...") and "tunnel failed".
 InstanceDatabase OpenInstanceDatabase(cli::Context& ctx);
 
-// `fixed`, or a free local port with the flag "random-port".
-std::string LocalPort(cli::Context& ctx, const char* fixed);
-
 }  // namespace orvo::command::localshell
