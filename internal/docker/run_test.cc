@@ -201,6 +201,18 @@ TEST_F(RunTest, FailuresBeforeTheContainerExistCreateNothing) {
   }
 }
 
+TEST_F(RunTest, AnEngineThatCannotBeMadeIsNamedByItsStep) {
+  seams_.make_client = []() -> std::shared_ptr<engine::Client> {
+    throw Error("unsupported DOCKER_HOST \"ftp://x\"");
+  };
+  try {
+    RunIt(MySQL());
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "create Docker client: unsupported DOCKER_HOST \"ftp://x\"");
+  }
+}
+
 TEST_F(RunTest, FailuresAfterTheCreateKillTheContainer) {
   struct Case {
     std::string fail_on;
