@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "testing/docker/docker.h"
+#include "testing/docker/registry.h"
 #include "testing/e2e/scenario_builder.h"
 #include "testing/mariadb/mariadb_server.h"
 #include "testing/process/files.h"
@@ -134,6 +135,49 @@ TEST_F(LocalShellTest, RedisCliRunsTheClientAtTheTunnelsPortAndLeavesNothing) {
     auto started = cloud().Requests("StartSession");
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0]["params"]["Parameters"]["host"], json{read_only ? "c.ro" : "c.rw"});
+  }
+}
+
+// redis-cli against a real redis-server behind the tunnel, with the image `image`.
+class LocalShellPullTest : public LocalShellTest {
+ protected:
+  Env RedisCliEnv(const std::string& image) {
+    const json cache = {{"response", {{"cache", {{"id", "c1"}, {"primaryEndpoint", "c.rw"}}}}}};
+    Env env = StartFakes({"-dest=127.0.0.1:" + redis_.port()},
+                         {{testing_support::OutpostMethod("CacheService/Get"), cache}});
+    env.merge(docker::DockerEnv());
+    env["ORVO_REDIS-SHELL-IMAGE"] = image;
+    return env;
+  }
+
+  testing_support::RedisServer redis_;
+  docker::LocalRegistry registry_;
+  const std::vector<std::string> args_ = {"cache", "redis-cli", "--cache-id", "c1"};
+};
+
+TEST_F(LocalShellPullTest, AMissingImageIsPulledWithABarPerLayer) {
+  const std::string image = registry_.Push("redis-cli", "pulled");
+  auto orvo = StartOrvo(args_, RedisCliEnv(image));
+  ASSERT_TRUE(ReadUntil(*orvo, "bye")) << orvo->Stdout() << orvo->Stderr();
+  EXPECT_EQ(orvo->Interrupt(), 0) << orvo->Stderr();
+  const std::string out = orvo->Stdout();
+  EXPECT_THAT(out, HasSubstr("Pulling image " + image + "...\n"));
+  EXPECT_THAT(out, HasSubstr("Layer "));
+  EXPECT_THAT(out, HasSubstr("program: redis-cli"));
+  EXPECT_TRUE(docker::ListContainers(image).empty());
+}
+
+TEST_F(LocalShellPullTest, AFailedPullEndsTheCommandBeforeAnyContainer) {
+  const std::string missing = registry_.Reference("redis-cli", "missing");
+  const std::string broken = registry_.Push("redis-cli", "broken");
+  registry_.DropLayers();
+  for (const std::string& image : {missing, broken}) {
+    SCOPED_TRACE(image);
+    auto r = Orvo(args_, RedisCliEnv(image));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, ::testing::StartsWith("Error: ensure image exists: failed to pull image: "));
+    EXPECT_THAT(r.out, Not(HasSubstr("program: ")));
+    EXPECT_TRUE(docker::ListContainers(image).empty());
   }
 }
 
