@@ -230,6 +230,13 @@ TEST_F(LocalShellTest, AdminerOpensTheBrowserOnceTheWebInterfaceAnswers) {
   std::string url = testing_support::ReadFile(opened);
   EXPECT_THAT(url, ::testing::MatchesRegex("http://localhost:[0-9]+/\n"));
   EXPECT_THAT(url, Not(HasSubstr(":8080/")));
+  const std::string page =
+      testing_support::RunProgram({"/usr/bin/curl", "-s", url.substr(0, url.size() - 1)}).out;
+  EXPECT_THAT(page, HasSubstr("standin web interface"));
+  EXPECT_THAT(page, HasSubstr("ADMINER_DESIGN=dracula"));
+  EXPECT_THAT(page, ::testing::ContainsRegex("ADMINER_DEFAULT_SERVER=host.docker.internal:[0-9]+"));
+  EXPECT_THAT(page, HasSubstr("ADMINER_DEFAULT_USER=app"));
+  EXPECT_THAT(page, HasSubstr("ADMINER_DEFAULT_DATABASE=shop"));
   EXPECT_EQ(orvo->Interrupt(), 0) << orvo->Stderr();
   EXPECT_TRUE(docker::ListContainers(image).empty());
 }
