@@ -44,8 +44,13 @@ std::unique_ptr<engine::Connection> FakeEngine::ImagePull(const std::string& ref
 }
 
 std::string FakeEngine::ContainerCreate(const engine::ContainerConfig& config) {
-  created = config;
   Record("ContainerCreate " + config.name);
+  if (taken_names > 0) {
+    --taken_names;
+    throw engine::ConflictError("Conflict. The container name \"/" + config.name +
+                                "\" is already in use");
+  }
+  created = config;
   return "id-1";
 }
 

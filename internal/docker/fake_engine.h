@@ -40,6 +40,7 @@ class FakeEngine : public engine::Client {
   std::string pull_stream;             // what ImagePull answers
   std::optional<std::string> fail_on;  // the call (as recorded) that throws
   std::string failure_text = "engine said no";
+  int taken_names = 0;  // so many creates first fail as the engine does for a taken name
 
   std::vector<std::string> calls;  // "ImageExists redis:7.4.1", "ContainerStart id-1", ...
   std::optional<engine::ContainerConfig> created;

@@ -51,6 +51,21 @@ void WaitUntilStopped(std::stop_token token) {
 
 bool EndsWithEOF(std::string_view text) { return text.ends_with(" EOF"); }
 
+// The name carries the time to the second, so two runs started in the same second (two
+// terminals, a script) would collide: the later one takes the name with a counter.
+std::string CreateUnderAFreeName(engine::Client& client, engine::ContainerConfig container) {
+  constexpr int kTries = 10;
+  const std::string name = container.name;
+  for (int n = 2;; ++n) {
+    try {
+      return client.ContainerCreate(container);
+    } catch (const engine::ConflictError&) {
+      if (n > kTries) throw;
+    }
+    container.name = name + "-" + std::to_string(n);
+  }
+}
+
 // The created container and the tasks that serve it, ended in reverse: the container killed
 // first, so the streams see their end, then the tasks stopped and joined.
 struct CreatedContainer {
@@ -101,7 +116,7 @@ void Run(std::stop_token stop, const RunConfig& config, const RunSeams& seams) {
 
   auto interrupts = seams.catch_interrupts(stop);
   CreatedContainer created(
-      client, Step("create container", [&] { return client->ContainerCreate(container); }),
+      client, Step("create container", [&] { return CreateUnderAFreeName(*client, container); }),
       config.out);
   const std::string& id = created.id;
   for (const auto& file : config.files) {

@@ -15,6 +15,7 @@ namespace {
 using ::testing::ElementsAre;
 using testing::FakeEngine;
 using ::testing::HasSubstr;
+using ::testing::IsSupersetOf;
 using ::testing::Not;
 using ::testing::UnorderedElementsAre;
 
@@ -164,6 +165,30 @@ TEST_F(RunTest, PullsAMissingImageWithABarPerLayer) {
 TEST_F(RunTest, PresentImageShowsNoPull) {
   RunIt(RedisShellConfig(&out_, 0, "", "redis:7.4.1"));
   EXPECT_THAT(out_.str(), Not(HasSubstr("Pulling image")));
+}
+
+TEST_F(RunTest, ATakenNameIsFollowedByACounter) {
+  engine_.taken_names = 2;
+  RunIt(RedisShellConfig(&out_, 0, "", "redis:7.4.1"));
+  EXPECT_THAT(
+      engine_.calls,
+      IsSupersetOf({"ContainerCreate redis20240305140702", "ContainerCreate redis20240305140702-2",
+                    "ContainerCreate redis20240305140702-3", "ContainerStart id-1"}));
+  EXPECT_EQ(engine_.created->name, "redis20240305140702-3");
+
+  FakeEngine full;
+  full.taken_names = 100;
+  seams_.make_client = [&] { return std::shared_ptr<engine::Client>(&full, [](auto*) {}); };
+  try {
+    RunIt(RedisShellConfig(&out_, 0, "", "redis:7.4.1"));
+    ADD_FAILURE() << "no failure";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "create container: Conflict. The container name \"/redis20240305140702-10\" is "
+              "already in use");
+  }
+  EXPECT_EQ(full.taken_names, 90);  // ten tries
+  EXPECT_THAT(full.calls, Not(::testing::Contains(HasSubstr("ContainerStart"))));
 }
 
 TEST_F(RunTest, FailuresBeforeTheContainerExistCreateNothing) {

@@ -12,7 +12,7 @@
 // Every call may be made from any thread, also while another call is in progress (the window
 // size task resizes while the main thread waits to kill). A failed call throws orvo::Error whose
 // text is the engine's own message when it answered with one; NotFoundError when it answered
-// 404.
+// 404, ConflictError when 409 (for a create: the name is taken).
 #pragma once
 
 #include <map>
@@ -27,6 +27,11 @@
 namespace orvo::docker::engine {
 
 class NotFoundError : public Error {
+ public:
+  using Error::Error;
+};
+
+class ConflictError : public Error {
  public:
   using Error::Error;
 };

@@ -97,13 +97,15 @@ TEST_P(ClientTest, FailedCallsCarryTheEnginesMessageOrTheStatus) {
     Answering answer;
     std::string text;
     bool not_found;
+    bool conflict = false;
   };
   for (const Case& c : {
            Case{{404, R"({"message": "No such container: c1"})"}, "No such container: c1", true},
            Case{{404, ""}, "status 404", true},
            Case{{409, R"({"message": "container c1 is not running"})"},
                 "container c1 is not running",
-                false},
+                false,
+                true},
            Case{{500, "<html>oops</html>"}, "status 500", false},
            Case{{500, R"({"message": 5})"}, "status 500", false},
            Case{{400, R"({"error": "x"})"}, "status 400", false},
@@ -115,6 +117,7 @@ TEST_P(ClientTest, FailedCallsCarryTheEnginesMessageOrTheStatus) {
     } catch (const Error& e) {
       EXPECT_EQ(e.what(), c.text);
       EXPECT_EQ(dynamic_cast<const NotFoundError*>(&e) != nullptr, c.not_found) << c.text;
+      EXPECT_EQ(dynamic_cast<const ConflictError*>(&e) != nullptr, c.conflict) << c.text;
     }
   }
 }

@@ -126,6 +126,7 @@ void Exchange::Fail() {
     text = json["message"].get<std::string>();
   }
   if (status() == 404) throw NotFoundError(text);
+  if (status() == 409) throw ConflictError(text);
   throw Error(text);
 }
 
