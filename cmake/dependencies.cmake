@@ -38,6 +38,18 @@ add_library(orvo::crypto INTERFACE IMPORTED GLOBAL)
 target_link_libraries(orvo::crypto INTERFACE ${crypto_link} ${CMAKE_DL_LIBS} Threads::Threads)
 add_library(orvo::yaml-cpp INTERFACE IMPORTED GLOBAL)
 target_link_libraries(orvo::yaml-cpp INTERFACE ${yaml_link})
+# The Redis and MySQL clients, from their archives in `orvo` too: only the shells and the cache
+# analyser use them, and each shared library would cost every start its mapping.
+orvo_head_archive(hiredis_link hiredis PkgConfig::HIREDIS)
+add_library(orvo::hiredis INTERFACE IMPORTED GLOBAL)
+target_link_libraries(orvo::hiredis INTERFACE ${hiredis_link})
+target_include_directories(orvo::hiredis INTERFACE ${HIREDIS_INCLUDE_DIRS})
+orvo_head_archive(mariadb_link mariadb PkgConfig::MARIADB)
+orvo_head_archive(zlib_link z -lz)
+add_library(orvo::mariadb INTERFACE IMPORTED GLOBAL)
+# The archive's own needs: compression, the loader for its authentication plugins, OpenSSL.
+target_link_libraries(orvo::mariadb INTERFACE ${mariadb_link} ${zlib_link} orvo::ssl m)
+target_include_directories(orvo::mariadb INTERFACE ${MARIADB_INCLUDE_DIRS})
 
 # Turns "pkg-config --static --libs" output into a link line that uses the .a archive of every
 # library whose name matches STATIC_REGEX, and of OpenSSL and zlib for a static head only.
