@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -25,11 +26,25 @@ constexpr size_t kSignalCount = std::size(kSignals);
 // Written by the signal handler, read by the watcher thread.
 int signal_pipe[2] = {-1, -1};
 
+// Odd while scopes are registered, one more each time the first comes or the last goes. The
+// watcher may read a signal only after its scopes are gone (a supervisor that signals the tool
+// and then its group sends two at once): caught in their time, it is theirs all the same.
+std::atomic<uint32_t> scope_generation = 0;
+static_assert(std::atomic<uint32_t>::is_always_lock_free, "read by the signal handler");
+
+bool InScopes(uint32_t generation) { return generation % 2 == 1; }
+
+struct Caught {
+  uint32_t signal_number;
+  uint32_t scope_generation;
+};
+
 void OnSignal(int signal_number) {
   const int saved = errno;
-  const auto byte = static_cast<unsigned char>(signal_number);
-  // Non-blocking: with the pipe full, a signal of the same burst is already on its way.
-  [[maybe_unused]] ssize_t ignored = write(signal_pipe[1], &byte, 1);
+  const Caught caught{static_cast<uint32_t>(signal_number), scope_generation.load()};
+  // Non-blocking: with the pipe full, a signal of the same burst is already on its way. A write
+  // this small is never split, so the watcher reads whole records.
+  [[maybe_unused]] ssize_t ignored = write(signal_pipe[1], &caught, sizeof caught);
   errno = saved;
 }
 
@@ -59,11 +74,13 @@ void KillAllAtExit() {
   for (LiveChild* child : hub.children) Signal(*child, SIGKILL);
 }
 
-void EndTheTool(int signal_number) {
+void EndTheTool(const Caught& caught) {
   Hub& hub = TheHub();
   std::vector<std::shared_ptr<std::stop_source>> scopes;
   {
     std::unique_lock lock(hub.mutex);
+    // Its scopes were stopped and have ended since; the tool goes on past them.
+    if (InScopes(caught.scope_generation) && caught.scope_generation != scope_generation) return;
     if (hub.scopes.empty()) {
       hub.ending = true;
       for (LiveChild* child : hub.children) {
@@ -82,7 +99,7 @@ void EndTheTool(int signal_number) {
     for (auto& scope : scopes) scope->request_stop();
     return;
   }
-  raise(signal_number);
+  raise(static_cast<int>(caught.signal_number));
   // Still here: the previous handling did not end the tool.
   std::lock_guard lock(hub.mutex);
   hub.ending = false;
@@ -96,9 +113,9 @@ void Watch() {
   for (int signal_number : kSignals) sigaddset(&signals, signal_number);
   pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
   for (;;) {
-    unsigned char byte = 0;
-    const ssize_t n = read(signal_pipe[0], &byte, 1);
-    if (n == 1) EndTheTool(byte);
+    Caught caught{};
+    const ssize_t n = read(signal_pipe[0], &caught, sizeof caught);
+    if (n == sizeof caught) EndTheTool(caught);
     if (n < 0 && errno != EINTR) return;
   }
 }
@@ -190,13 +207,14 @@ void AddScope(std::shared_ptr<std::stop_source> scope) {
   Hub& hub = TheHub();
   std::lock_guard lock(hub.mutex);
   Catch(hub);
+  if (hub.scopes.empty()) ++scope_generation;
   hub.scopes.insert(std::move(scope));
 }
 
 void RemoveScope(const std::shared_ptr<std::stop_source>& scope) {
   Hub& hub = TheHub();
   std::lock_guard lock(hub.mutex);
-  hub.scopes.erase(scope);
+  if (hub.scopes.erase(scope) != 0 && hub.scopes.empty()) ++scope_generation;
   Release(hub);
 }
 

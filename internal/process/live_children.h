@@ -21,7 +21,7 @@ struct LiveChild {
 // While any child or scope is registered, SIGINT, SIGTERM and SIGHUP (those the tool does not
 // ignore) are caught. Without a scope such a signal ends every registered child through its
 // owner, and once all are reaped it is raised again under the tool's previous handling. With
-// scopes, it stops them and nothing else.
+// scopes, it stops them and nothing else, even when it is taken up only after they are gone.
 
 // Registers the child and runs `spawn`, recording the pid it returns, all under the one lock the
 // tool's exit and interrupts take: neither can run between the start and the record, so neither

@@ -8,10 +8,13 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <latch>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
 #include "internal/error.h"
+#include "internal/process/interrupt_scope.h"
 #include "internal/process/process.h"
 #include "internal/process/spawn.h"
 #include "testing/children/children.h"
@@ -72,6 +75,30 @@ TEST_P(InterruptTest, EndsTheChildrenThenTheTool) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// A supervisor that signals the tool and then its group sends two TERMs at once. The second,
+// caught while the scope lived, must not end the tool when it is read after the scope is gone.
+TEST_F(LiveChildrenTest, InterruptCaughtInAScopeStaysWithIt) {
+  EXPECT_EXIT(
+      {
+        std::latch stopping(1);
+        std::latch go_on(1);
+        std::optional<InterruptScope> scope(std::in_place);
+        // Holds the first TERM's stop until the scope is gone, the second waiting behind it.
+        std::stop_callback hold(scope->token(), [&] {
+          stopping.count_down();
+          go_on.wait();
+        });
+        raise(SIGTERM);
+        raise(SIGTERM);
+        stopping.wait();
+        scope.reset();
+        go_on.count_down();
+        // Interrupts are taken in turn: this one ends the tool only if the second TERM did not.
+        process::Run(Script("kill -INT $PPID; wait"));
+      },
+      ::testing::KilledBySignal(SIGINT), "");
+}
 
 TEST_F(LiveChildrenTest, IgnoredInterruptStaysIgnored) {
   EXPECT_EXIT(
