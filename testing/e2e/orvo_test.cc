@@ -5,9 +5,12 @@
 namespace orvo::testing_support {
 namespace {
 
-// The sign-in waits without a time limit of its own.
+// The sign-in waits without a time limit of its own. In the foreground, timeout passes a signal
+// the test sends on to orvo alone; otherwise it sends it to orvo and again to its group, and orvo
+// gets the one stop twice.
 std::vector<std::string> Bounded(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"/usr/bin/timeout", "--kill-after=5", "120", ORVO_BINARY};
+  std::vector<std::string> argv = {"/usr/bin/timeout", "--foreground", "--kill-after=5", "120",
+                                   ORVO_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
 }
