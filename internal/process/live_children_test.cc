@@ -95,9 +95,9 @@ TEST_F(LiveChildrenTest, InterruptCaughtInAScopeStaysWithIt) {
         scope.reset();
         go_on.count_down();
         // Interrupts are taken in turn: this one ends the tool only if the second TERM did not.
-        process::Run(Script("kill -INT $PPID; wait"));
+        process::Run(Script("kill -HUP $PPID; wait"));
       },
-      ::testing::KilledBySignal(SIGINT), "");
+      ::testing::KilledBySignal(SIGHUP), "");
 }
 
 TEST_F(LiveChildrenTest, IgnoredInterruptStaysIgnored) {
