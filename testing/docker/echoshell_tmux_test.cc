@@ -2,6 +2,7 @@
 // it: typing, the terminal's size and its change, Ctrl+C, and the end.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "testing/docker/docker.h"
 #include "testing/termdemo/tmux.h"
@@ -19,8 +20,13 @@ TEST(EchoShellInTmux, TypingTheSizeItsChangeAndCtrlC) {
   ASSERT_TRUE(tmux.WaitFor("ready")) << tmux.Capture();
   tmux.SendText("hello\n");
   EXPECT_TRUE(tmux.WaitFor("echo: hello")) << tmux.Capture();
-  tmux.SendText("size\n");
-  EXPECT_TRUE(tmux.WaitFor("size: 24 80")) << tmux.Capture();
+  // The docker CLI sets the size with a resize after the start, which may come after the first
+  // question: ask until the answer has it.
+  for (int i = 0; i < 50 && tmux.Capture().find("size: 24 80") == std::string::npos; ++i) {
+    tmux.SendText("size\n");
+    usleep(100000);
+  }
+  EXPECT_THAT(tmux.Capture(), ::testing::HasSubstr("size: 24 80"));
   tmux.Resize(90, 20);
   EXPECT_TRUE(tmux.WaitFor("resized: 20 90")) << tmux.Capture();
   tmux.SendKeys({"C-c"});
