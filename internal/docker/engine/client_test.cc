@@ -239,7 +239,9 @@ TEST_P(ClientTest, ImagePullStreamsTheDechunkedProgress) {
       "\n1a\r\n{\"status\":\"Downloading\"}\r\n\r\n",
       "0\r\n",
       "\r\n"};
-  Serve([&](const EngineRequest&, EnginePeer& peer) {
+  // The pieces are the server's own: it may still be sending the last one when the client is
+  // done and the test body ends.
+  Serve([pieces](const EngineRequest&, EnginePeer& peer) {
     for (const std::string& piece : pieces) {
       peer.Write(piece);
       // Apart, so the client meets the chunk framing cut anywhere.
