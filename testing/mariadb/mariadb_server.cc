@@ -26,9 +26,13 @@ MariaDBServer::MariaDBServer() : port_(utils::GetFreePort()) {
   if (!std::filesystem::exists("/usr/sbin/mariadbd")) {
     throw std::runtime_error("mariadbd missing: run scripts/install-deps");
   }
+  // Temporary tables in a directory of this server's own: the servers of tests side by side
+  // otherwise meet in /tmp, and a bootstrap then fails to find its own.
+  std::filesystem::create_directory(dir_ / "tmp");
   Result installed = RunProgram({"mariadb-install-db", "--no-defaults", "--user=root",
                                  "--datadir=" + (dir_ / "data").string(),
-                                 "--auth-root-authentication-method=normal", "--skip-test-db"});
+                                 "--auth-root-authentication-method=normal", "--skip-test-db",
+                                 "--tmpdir=" + (dir_ / "tmp").string()});
   if (installed.status != 0) {
     throw std::runtime_error("mariadb-install-db failed: " + installed.err + installed.out);
   }
@@ -44,7 +48,7 @@ void MariaDBServer::Start() {
       "/usr/sbin/mariadbd", "--no-defaults", "--user=root", "--datadir=" + (dir_ / "data").string(),
       "--socket=" + socket, "--port=" + port_, "--bind-address=127.0.0.1",
       "--pid-file=" + (dir_ / "pid").string(), "--skip-log-bin", "--innodb-buffer-pool-size=16M",
-      "--skip-name-resolve"});
+      "--skip-name-resolve", "--tmpdir=" + (dir_ / "tmp").string()});
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!std::filesystem::exists(socket)) {
     if (std::chrono::steady_clock::now() > deadline) {
