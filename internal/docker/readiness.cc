@@ -5,11 +5,9 @@
 
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
 
 #include "internal/error.h"
+#include "internal/utils/pause.h"
 
 namespace orvo::docker {
 namespace {
@@ -18,17 +16,6 @@ constexpr std::chrono::seconds kPause{1};
 // A tunnel that accepts but never answers must not hold a try for ever: the stop token is only
 // looked at between tries.
 constexpr unsigned kDatabaseTimeoutSeconds = 10;
-
-// Tries `attempt` until it succeeds or `stop`, pausing between tries.
-void Retry(std::stop_token stop, const std::function<bool()>& attempt) {
-  std::mutex mutex;
-  std::condition_variable_any pause;
-  while (!stop.stop_requested()) {
-    if (attempt()) return;
-    std::unique_lock lock(mutex);
-    pause.wait_for(lock, stop, kPause, [] { return false; });
-  }
-}
 
 unsigned ParsePort(const std::string& port) {
   unsigned value = 0;
@@ -71,13 +58,13 @@ bool RedisAnswers(const std::string& host, int port) {
 
 void WaitForDatabase(std::stop_token stop, const DatabaseParams& p) {
   unsigned port = Step("open database", [&] { return ParsePort(p.port); });
-  Retry(stop, [&] { return DatabaseAnswers(p, port); });
+  utils::RetryUntil(stop, kPause, [&] { return DatabaseAnswers(p, port); });
 }
 
 void WaitForRedis(std::stop_token stop, const std::string& host, const std::string& port) {
   int number = 0;
   std::from_chars(port.data(), port.data() + port.size(), number);
-  Retry(stop, [&] { return RedisAnswers(host, number); });
+  utils::RetryUntil(stop, kPause, [&] { return RedisAnswers(host, number); });
 }
 
 }  // namespace orvo::docker

@@ -1,11 +1,10 @@
 #include "internal/command/localshell/browser.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 #include "internal/curl/transfer.h"
 #include "internal/process/process.h"
+#include "internal/utils/pause.h"
 
 namespace orvo::command::localshell {
 namespace {
@@ -21,14 +20,8 @@ bool Answers200(std::stop_token stop, const std::string& url) {
 }  // namespace
 
 void OpenBrowserWhenReady(std::stop_token stop, const std::string& url) {
-  std::mutex mutex;
-  std::condition_variable_any pause;
-  while (!Answers200(stop, url)) {
-    std::unique_lock lock(mutex);
-    if (pause.wait_for(lock, stop, std::chrono::seconds(1), [] { return false; }) ||
-        stop.stop_requested()) {
-      return;
-    }
+  if (!utils::RetryUntil(stop, std::chrono::seconds(1), [&] { return Answers200(stop, url); })) {
+    return;
   }
   try {
     process::Detach({.argv = {"xdg-open", url}});

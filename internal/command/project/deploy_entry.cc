@@ -1,12 +1,10 @@
 #include "internal/command/project/deploy_entry.h"
 
-#include <condition_variable>
-#include <mutex>
-
 #include "internal/aws/config.h"
 #include "internal/aws/lambda.h"
 #include "internal/error.h"
 #include "internal/read_file.h"
+#include "internal/utils/pause.h"
 
 namespace orvo::command::projectcmd {
 namespace {
@@ -161,15 +159,6 @@ void DeployLambda(const ServiceConfig& entry, const DeployParams& params, Deploy
   status.Done();
 }
 
-// Sleeps for `pause` unless `stop` ends it first; false then.
-bool Pause(std::chrono::milliseconds pause, std::stop_token stop) {
-  std::mutex mutex;
-  std::condition_variable_any woken;
-  std::unique_lock lock(mutex);
-  woken.wait_for(lock, stop, pause, [] { return false; });
-  return !stop.stop_requested();
-}
-
 }  // namespace
 
 std::string DurationText(std::chrono::milliseconds duration) {
@@ -211,7 +200,7 @@ void WaitForStable(const aws::Ecs& ecs, const std::string& cluster, const std::s
                            : "rolling out: " + counts + " new, " + std::to_string(others) +
                                  " old draining");
     if (deployments.size() == 1 && running == desired && desired > 0) return;
-    if (!Pause(wait.interval, stop)) throw Error("context canceled");
+    if (!utils::Pause(wait.interval, stop)) throw Error("context canceled");
   }
   throw Error("timed out after " + DurationText(wait.deadline));
 }
