@@ -12,14 +12,12 @@
 namespace orvo::docker::stream {
 
 InputSource::InputSource(int fd) : fd_(fd), wake_(eventfd(0, EFD_CLOEXEC)) {
-  if (wake_ < 0) throw ErrnoError("input wake-up");
+  if (!wake_) throw ErrnoError("input wake-up");
 }
-
-InputSource::~InputSource() { close(wake_); }
 
 size_t InputSource::Read(char* data, size_t size) {
   for (;;) {
-    pollfd fds[2] = {{wake_, POLLIN, 0}, {fd_, POLLIN, 0}};
+    pollfd fds[2] = {{wake_.get(), POLLIN, 0}, {fd_, POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       throw ErrnoError("wait for input");
@@ -40,7 +38,7 @@ void InputSource::Close() {
   if (closed_) return;
   closed_ = true;
   const uint64_t one = 1;
-  [[maybe_unused]] ssize_t ignored = write(wake_, &one, sizeof one);
+  [[maybe_unused]] ssize_t ignored = write(wake_.get(), &one, sizeof one);
 }
 
 }  // namespace orvo::docker::stream

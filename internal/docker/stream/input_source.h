@@ -6,14 +6,13 @@
 #include <cstddef>
 #include <mutex>
 
+#include "internal/unique_fd.h"
+
 namespace orvo::docker::stream {
 
 class InputSource {
  public:
   explicit InputSource(int fd);
-  ~InputSource();
-  InputSource(const InputSource&) = delete;
-  InputSource& operator=(const InputSource&) = delete;
 
   // Up to `size` bytes; 0 at the end of input or once closed. Throws orvo::Error on a failure.
   size_t Read(char* data, size_t size);
@@ -21,7 +20,7 @@ class InputSource {
 
  private:
   int fd_;
-  int wake_ = -1;  // an eventfd written by Close
+  UniqueFd wake_;  // an eventfd written by Close
   std::mutex mutex_;
   bool closed_ = false;
 };
