@@ -100,6 +100,13 @@ ui::term::Probe NorawProbe(std::string noraw) {
   return probe;
 }
 
+// The usual session: input read from `input_fd` (also the In), output to `output` (also the
+// Out), no error stream.
+HijackedIOStreamer Streamer(int input_fd, std::ostream& output,
+                            std::shared_ptr<engine::Connection> connection, bool tty) {
+  return {NewIn(input_fd), NewOut(output), input_fd, &output, nullptr, std::move(connection), tty};
+}
+
 TEST(HijackedIOStreamerTest, TerminalModeOnAPty) {
   struct Case {
     std::string name;
@@ -119,13 +126,7 @@ TEST(HijackedIOStreamerTest, TerminalModeOnAPty) {
     const termios before = Settings(pty.terminal());
     AttachPair attach = MakeAttachPair();
     std::ostringstream output;
-    HijackedIOStreamer streamer{NewIn(pty.terminal()),
-                                NewOut(output),
-                                pty.terminal(),
-                                &output,
-                                nullptr,
-                                attach.connection,
-                                true};
+    HijackedIOStreamer streamer = Streamer(pty.terminal(), output, attach.connection, true);
     ASSERT_TRUE(streamer.in->IsTerminal());
     std::thread container([&] {
       const std::string received = ReadExactly(attach.container.get(), c.received.size());
@@ -147,13 +148,7 @@ TEST(HijackedIOStreamerTest, TerminalIsRestoredExactlyOnce) {
   TestPty pty;
   AttachPair attach = MakeAttachPair();
   std::ostringstream output;
-  HijackedIOStreamer streamer{NewIn(pty.terminal()),
-                              NewOut(output),
-                              pty.terminal(),
-                              &output,
-                              nullptr,
-                              attach.connection,
-                              true};
+  HijackedIOStreamer streamer = Streamer(pty.terminal(), output, attach.connection, true);
   std::thread container([&] {
     ReadExactly(attach.container.get(), 1);
     WriteAll(attach.container.get(), "\x10\x11");  // output that looks like the sequence passes
@@ -177,13 +172,7 @@ TEST(HijackedIOStreamerTest, OutputEndsFirst) {
   Pipe input;
   AttachPair attach = MakeAttachPair();
   std::ostringstream output;
-  HijackedIOStreamer streamer{NewIn(input.read_end.get()),
-                              NewOut(output),
-                              input.read_end.get(),
-                              &output,
-                              nullptr,
-                              attach.connection,
-                              true};
+  HijackedIOStreamer streamer = Streamer(input.read_end.get(), output, attach.connection, true);
   WriteAll(attach.container.get(), "all done\n");
   attach.container.reset();
   streamer.Stream({});
@@ -233,13 +222,7 @@ TEST(HijackedIOStreamerTest, DetachSequence) {
   Pipe input;
   AttachPair attach = MakeAttachPair();
   std::ostringstream output;
-  HijackedIOStreamer streamer{NewIn(input.read_end.get()),
-                              NewOut(output),
-                              input.read_end.get(),
-                              &output,
-                              nullptr,
-                              attach.connection,
-                              true};
+  HijackedIOStreamer streamer = Streamer(input.read_end.get(), output, attach.connection, true);
   WriteAll(input.write_end.get(),
            "ls\x10\x11"
            "after");
@@ -255,13 +238,7 @@ TEST(HijackedIOStreamerTest, StopEndsTheSession) {
   Pipe input;
   AttachPair attach = MakeAttachPair();
   auto output = std::make_unique<std::ostringstream>();
-  HijackedIOStreamer streamer{NewIn(input.read_end.get()),
-                              NewOut(*output),
-                              input.read_end.get(),
-                              output.get(),
-                              nullptr,
-                              attach.connection,
-                              false};
+  HijackedIOStreamer streamer = Streamer(input.read_end.get(), *output, attach.connection, false);
   std::stop_source stop;
   std::thread container([&] {
     EXPECT_EQ(ReadExactly(attach.container.get(), 1), "x");
