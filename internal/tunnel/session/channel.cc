@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
-#include <random>
 
+#include "internal/encoding/quote.h"
 #include "internal/error.h"
 #include "internal/utils/session.h"
 
@@ -12,8 +12,6 @@ namespace {
 
 using nlohmann::json;
 using std::chrono::milliseconds;
-
-constexpr auto kMaxReconnectDelay = std::chrono::seconds(5);
 
 std::string BigEndian32(uint32_t value) {
   return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
@@ -33,6 +31,8 @@ DataChannel::DataChannel(boost::asio::io_context& io, boost::asio::ssl::context&
       url_(ParseStreamUrl(options.description.stream_url)),
       resend_timer_(io),
       retry_timer_(io),
+      end_timer_(io),
+      reconnect_(options.tuning.reconnect_delay),
       rto_(options.tuning.initial_rto) {}
 
 void DataChannel::Open() {
@@ -43,7 +43,14 @@ void DataChannel::Open() {
 void DataChannel::Dial(std::string token, int attempt) {
   ws_ = std::make_shared<Websocket>(
       io_, tls_,
-      Websocket::Handlers{[this](std::string_view bytes) { OnMessage(bytes); },
+      Websocket::Handlers{[this](std::string_view bytes) {
+                            // What the agent sent must not take the session down unannounced.
+                            try {
+                              OnMessage(bytes);
+                            } catch (const std::exception&) {
+                              End(std::current_exception());
+                            }
+                          },
                           [this](const std::string& cause) { OnLost(cause); }});
   json open = {{"MessageSchemaVersion", "1.0"},
                {"RequestId", utils::NewUuid()},
@@ -51,22 +58,18 @@ void DataChannel::Dial(std::string token, int attempt) {
                {"ClientId", options_.description.client_id},
                {"ClientVersion", kClientVersion}};
   ws_->Dial(url_, open.dump(), [this, token, attempt](const std::string& error) {
-    if (ended_) return;
+    if (ending_) return;
     if (!error.empty()) {
       if (attempt + 1 >= options_.tuning.reconnect_attempts) {
         return End(Failure("open data channel: " + error));
       }
-      // The same schedule as after a loss: random 100-199 ms, doubling, at most 5 s.
-      std::uniform_int_distribution<int> first(100, 199);
-      std::random_device random;
-      auto delay =
-          std::min<milliseconds>(milliseconds(first(random)) * (1 << attempt), kMaxReconnectDelay);
-      retry_timer_.expires_after(delay);
+      retry_timer_.expires_after(Backoff(attempt, options_.tuning.reconnect_delay));
       retry_timer_.async_wait([this, token, attempt](boost::system::error_code ec) {
-        if (!ec && !ended_) Dial(token, attempt + 1);
+        if (!ec && !ending_) Dial(token, attempt + 1);
       });
       return;
     }
+    reconnect_.Connected(Clock::now());
     // What the agent has not acknowledged goes again at once on the new websocket.
     for (auto& [sequence, out] : outgoing_) {
       ws_->Send(out.bytes);
@@ -78,9 +81,19 @@ void DataChannel::Dial(std::string token, int attempt) {
 }
 
 void DataChannel::OnLost(const std::string& cause) {
-  if (ended_) return;
+  if (closed_) return;
   ws_->Abandon();
-  if (terminating_) return;  // the wait for the flag's acknowledgement ends the session
+  if (ending_) return Close();  // the flag can no longer be acknowledged
+  std::optional<milliseconds> pause = reconnect_.Lost(Clock::now());
+  if (!pause) return End(Failure("data channel lost repeatedly"));
+  if (pause->count() == 0) return Resume(cause);
+  retry_timer_.expires_after(*pause);
+  retry_timer_.async_wait([this, cause](boost::system::error_code ec) {
+    if (!ec && !ending_) Resume(cause);
+  });
+}
+
+void DataChannel::Resume(const std::string& cause) {
   // A fresh token for the same session; none means it timed out.
   std::string token;
   try {
@@ -100,13 +113,16 @@ void DataChannel::OnMessage(std::string_view bytes) {
   } else if (message->type == kAcknowledge) {
     OnAcknowledge(*message);
   } else if (message->type == kChannelClosed) {
+    if (ending_) return;
     json closed = json::parse(message->payload, nullptr, false);
-    std::string output = closed.is_object() ? closed.value("Output", "") : "";
-    *options_.out << (output.empty() ? "Exiting session with sessionId: " +
-                                           options_.description.session_id + "."
-                                     : output)
+    auto output = closed.is_object() ? closed.find("Output") : closed.end();
+    std::string text =
+        output != closed.end() && output->is_string() ? output->get<std::string>() : "";
+    *options_.out << (text.empty() ? "Exiting session with sessionId: " +
+                                         options_.description.session_id + "."
+                                   : encoding::QuoteUnprintable(text))
                   << "\n";
-    if (!terminating_) End(nullptr);
+    End(nullptr);
   } else if (message->type == kPausePublication) {
     paused_ = true;
   } else if (message->type == kStartPublication) {
@@ -134,16 +150,23 @@ void DataChannel::OnStreamData(Message message) {
 void DataChannel::Deliver() {
   if (delivering_) return;  // a handler's call back into the channel
   delivering_ = true;
-  while (!ended_ && !terminating_ && !held_.empty() && held_.begin()->first == expected_) {
+  while (!ending_ && !held_.empty() && held_.begin()->first == expected_) {
     if (!DeliverOne(held_.begin()->second)) break;
     held_.erase(held_.begin());
     ++expected_;
   }
   delivering_ = false;
-  if (reading_paused_ && held_.size() < kPauseHeld / 2) {
+  UpdateReading();
+}
+
+void DataChannel::UpdateReading() {
+  // Held messages back up only behind a handler that takes no more; behind a missing message
+  // reading goes on, or its resend would never be read.
+  bool head_waits = !held_.empty() && held_.begin()->first == expected_;
+  if (reading_paused_ && (!head_waits || held_.size() < kPauseHeld / 2)) {
     reading_paused_ = false;
     ws_->Read();
-  } else if (!reading_paused_ && held_.size() >= kPauseHeld) {
+  } else if (!reading_paused_ && head_waits && held_.size() >= kPauseHeld) {
     reading_paused_ = true;
     ws_->PauseReading();
   }
@@ -154,6 +177,8 @@ void DataChannel::Redeliver() { Deliver(); }
 bool DataChannel::DeliverOne(const Message& message) {
   switch (message.payload_type) {
     case PayloadType::kHandshakeRequest: {
+      // The handshake happens once per session; a later request changes nothing.
+      if (!handshake_.session_type.empty()) return true;
       Handshake handshake;
       try {
         handshake = AnswerHandshake(message.payload);
@@ -169,12 +194,13 @@ bool DataChannel::DeliverOne(const Message& message) {
       End(Failure("session encryption requested; not supported"));
       return true;
     case PayloadType::kHandshakeComplete: {
+      if (handshake_done_) return true;  // the forwarding runs already
       if (handshake_.session_type.empty()) {
         End(Failure("unable to determine SessionType"));
         return true;
       }
       std::string note = CustomerMessage(message.payload);
-      if (!note.empty()) *options_.out << note << "\n";
+      if (!note.empty()) *options_.out << encoding::QuoteUnprintable(note) << "\n";
       handshake_done_ = true;
       callbacks_.on_ready(handshake_);
       return true;
@@ -183,7 +209,12 @@ bool DataChannel::DeliverOne(const Message& message) {
     case PayloadType::kFlag:
       // Stream data before the handshake completed has no handler yet.
       if (!handshake_done_) return true;
-      return callbacks_.on_stream(message.payload_type, message.payload);
+      try {
+        return callbacks_.on_stream(message.payload_type, message.payload);
+      } catch (const std::exception&) {
+        End(std::current_exception());  // a broken multiplexer stream, say
+        return true;
+      }
     default:
       return true;  // shell payloads have no meaning in port forwarding
   }
@@ -217,8 +248,8 @@ void DataChannel::OnAcknowledge(const Message& message) {
   srtt_ = (srtt_ * 7 + sample) / 8;
   rto_ = std::min(srtt_ + std::max(milliseconds(10), rttvar_ * 4), options_.tuning.max_rto);
   outgoing_.erase(it);
-  if (terminating_) {
-    if (outgoing_.empty() && on_acknowledged_all_) std::exchange(on_acknowledged_all_, nullptr)();
+  if (ending_) {
+    if (awaiting_flag_ && outgoing_.empty()) Close();
     return;
   }
   callbacks_.on_writable();
@@ -254,7 +285,7 @@ size_t DataChannel::free_window() const {
 void DataChannel::ScheduleResend() {
   resend_timer_.expires_after(options_.tuning.resend_check);
   resend_timer_.async_wait([this](boost::system::error_code ec) {
-    if (ec || ended_) return;
+    if (ec || closed_) return;
     CheckResend();
     ScheduleResend();
   });
@@ -265,13 +296,7 @@ void DataChannel::CheckResend() {
   if (paused_ || outgoing_.empty() || !ws_->open()) return;
   Outgoing& oldest = outgoing_.begin()->second;
   if (Clock::now() - oldest.sent <= rto_) return;
-  if (++oldest.resends > options_.tuning.max_resends) {
-    // The agent is unreachable; end the session at the service so it does not linger.
-    try {
-      if (options_.terminate) options_.terminate();
-    } catch (const std::exception&) {
-      // The failure below says what matters.
-    }
+  if (++oldest.resends > options_.tuning.max_resends && !ending_) {
     return End(Failure("data channel: no acknowledgement from the agent after " +
                        std::to_string(options_.tuning.max_resends) + " resends"));
   }
@@ -279,43 +304,49 @@ void DataChannel::CheckResend() {
   ws_->Send(oldest.bytes);
 }
 
-void DataChannel::Terminate(std::function<void()> done) {
-  if (ended_ || terminating_) return done();
-  terminating_ = true;  // no more callbacks to the forwarding
-  auto finish = std::make_shared<std::function<void()>>([this, done] {
-    ended_ = true;
-    resend_timer_.cancel();
-    retry_timer_.cancel();
-    auto closing = std::make_shared<boost::asio::steady_timer>(io_, options_.tuning.terminate_wait);
-    auto once = std::make_shared<std::function<void()>>(done);
-    auto call = [once] {
-      if (*once) std::exchange(*once, nullptr)();
-    };
-    ws_->Close(call);
-    closing->async_wait([this, closing, call](boost::system::error_code ec) {
-      if (ec) return;
-      ws_->Abandon();
-      call();
-    });
-  });
-  if (!handshake_done_ || !ws_->open()) return (*finish)();
+void DataChannel::End(std::exception_ptr failure) {
+  if (ending_) return;
+  ending_ = true;
+  retry_timer_.cancel();
+  callbacks_.on_end(failure);
+  if (!handshake_done_ || !ws_ || !ws_->open()) return Close();
   // Resends go on while waiting, so a lost flag is sent again.
   SendFlag(FlagValue::kTerminateSession);
-  auto wait = std::make_shared<boost::asio::steady_timer>(io_, options_.tuning.terminate_wait);
-  on_acknowledged_all_ = [wait] { wait->cancel(); };
-  wait->async_wait([this, wait, finish](boost::system::error_code) {
-    on_acknowledged_all_ = nullptr;
-    (*finish)();
+  awaiting_flag_ = true;
+  end_timer_.expires_after(options_.tuning.terminate_wait);
+  end_timer_.async_wait([this](boost::system::error_code ec) {
+    if (!ec) Close();
   });
 }
 
-void DataChannel::End(std::exception_ptr failure) {
-  if (ended_ || terminating_) return;
-  ended_ = true;
+void DataChannel::Close() {
+  if (closed_) return;
+  closed_ = true;
+  awaiting_flag_ = false;
   resend_timer_.cancel();
-  retry_timer_.cancel();
-  if (ws_) ws_->Abandon();
-  callbacks_.on_end(failure);
+  auto finished = std::make_shared<bool>(false);
+  auto finish = [this, finished] {
+    if (std::exchange(*finished, true)) return;
+    end_timer_.cancel();
+    // Also when the agent was told: a session the agent never heard end must not linger.
+    try {
+      if (options_.terminate) options_.terminate();
+    } catch (const std::exception&) {
+      // Nothing more can be done; the session's own outcome is what the caller needs.
+    }
+    callbacks_.on_closed();
+  };
+  end_timer_.expires_after(options_.tuning.terminate_wait);
+  end_timer_.async_wait([this, finish](boost::system::error_code ec) {
+    if (ec) return;
+    ws_->Abandon();
+    finish();
+  });
+  if (ws_) {
+    ws_->Close(finish);
+  } else {
+    finish();
+  }
 }
 
 }  // namespace orvo::tunnel::session

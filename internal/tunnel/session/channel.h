@@ -16,6 +16,7 @@
 
 #include "internal/tunnel/session/handshake.h"
 #include "internal/tunnel/session/message.h"
+#include "internal/tunnel/session/reconnect.h"
 #include "internal/tunnel/session/session.h"
 #include "internal/tunnel/session/websocket.h"
 
@@ -25,7 +26,9 @@ namespace orvo::tunnel::session {
 // there is room, which is all the flow control the protocol has.
 inline constexpr size_t kMaxInFlight = 512;
 // Agent messages held for in-order delivery at which the websocket is no longer read, so the
-// agent's sending backs up instead of its messages being dropped (it resends only slowly).
+// agent's sending backs up instead of its messages being dropped (it resends only slowly). Only
+// while the next message in order is there: while it is missing, reading goes on so its resend
+// can arrive.
 inline constexpr size_t kPauseHeld = 1024;
 // Most agent messages held; further ones are left unacknowledged.
 inline constexpr size_t kMaxHeld = 10000;
@@ -35,15 +38,18 @@ inline constexpr size_t kMaxPayload = 1024;
 class DataChannel {
  public:
   struct Callbacks {
-    // The handshake completed: stream data may flow.
+    // The handshake completed: stream data may flow. Called once per session.
     std::function<void(const Handshake&)> on_ready;
     // The next agent payload in order (Output or Flag). False: not taken now; it is offered
     // again after Redeliver.
     std::function<bool(PayloadType, std::string_view)> on_stream;
     // Room for more outgoing messages.
     std::function<void()> on_writable;
-    // The session ended: normally (null) when the service closed the channel, else the failure.
+    // The session ends: normally (null) when stopped or the service closed the channel, else the
+    // failure. Forwarding stops now; no callback but on_closed follows.
     std::function<void(std::exception_ptr)> on_end;
+    // The agent was told, the websocket closed and the session terminated at the service.
+    std::function<void()> on_closed;
   };
 
   DataChannel(boost::asio::io_context& io, boost::asio::ssl::context& tls,
@@ -58,9 +64,10 @@ class DataChannel {
   size_t free_window() const;
   // Offers held agent payloads again, after on_stream refused one.
   void Redeliver();
-  // Tells the agent the session ends, waits a little for its acknowledgement, closes the
-  // websocket and then calls `done`. No callback is called after this.
-  void Terminate(std::function<void()> done);
+  // Ends the session, normally (null) or with `failure`: on_end, then the terminate flag to the
+  // agent while the websocket is open (waiting a little for its acknowledgement), the websocket
+  // closed, the session terminated at the service, on_closed. Later calls do nothing.
+  void End(std::exception_ptr failure);
 
  private:
   struct Outgoing {
@@ -71,6 +78,7 @@ class DataChannel {
   using Clock = std::chrono::steady_clock;
 
   void Dial(std::string token, int attempt);
+  void Resume(const std::string& cause);
   void OnMessage(std::string_view bytes);
   void OnStreamData(Message message);
   void OnAcknowledge(const Message& message);
@@ -81,7 +89,8 @@ class DataChannel {
   void ScheduleResend();
   void CheckResend();
   void OnLost(const std::string& cause);
-  void End(std::exception_ptr failure);
+  void UpdateReading();
+  void Close();
 
   boost::asio::io_context& io_;
   boost::asio::ssl::context& tls_;
@@ -91,6 +100,8 @@ class DataChannel {
   std::shared_ptr<Websocket> ws_;
   boost::asio::steady_timer resend_timer_;
   boost::asio::steady_timer retry_timer_;
+  boost::asio::steady_timer end_timer_;
+  ReconnectPolicy reconnect_;
 
   int64_t next_sequence_ = 0;
   std::map<int64_t, Outgoing> outgoing_;
@@ -99,12 +110,12 @@ class DataChannel {
   bool delivering_ = false;
   bool reading_paused_ = false;
 
-  Handshake handshake_;
+  Handshake handshake_;  // session_type set once the request was answered
   bool handshake_done_ = false;
-  bool terminating_ = false;
-  bool paused_ = false;  // the service paused publication
-  bool ended_ = false;
-  std::function<void()> on_acknowledged_all_;  // while terminating
+  bool paused_ = false;         // the service paused publication
+  bool ending_ = false;         // End was called: no more forwarding, no more dials
+  bool awaiting_flag_ = false;  // ending, until the agent acknowledged everything
+  bool closed_ = false;         // the websocket closed or closing: timers off
   std::chrono::milliseconds srtt_{100};
   std::chrono::milliseconds rttvar_{0};
   std::chrono::milliseconds rto_;
