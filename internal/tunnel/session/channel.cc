@@ -5,6 +5,7 @@
 
 #include "internal/encoding/quote.h"
 #include "internal/error.h"
+#include "internal/tunnel/session/acknowledgement.h"
 #include "internal/utils/session.h"
 
 namespace orvo::tunnel::session {
@@ -71,7 +72,8 @@ void DataChannel::Dial(std::string token, int attempt) {
     }
     reconnect_.Connected(Clock::now());
     // What the agent has not acknowledged goes again at once on the new websocket.
-    for (auto& [sequence, out] : outgoing_) {
+    for (Outgoing& out : outgoing_) {
+      if (!out.bytes) continue;
       ws_->Send(out.bytes);
       out.sent = Clock::now();
     }
@@ -106,12 +108,12 @@ void DataChannel::Resume(const std::string& cause) {
 }
 
 void DataChannel::OnMessage(std::string_view bytes) {
-  std::optional<Message> message = Decode(bytes);
+  std::optional<MessageView> message = DecodeView(bytes);
   if (!message) return;  // malformed or corrupted: the sender sends it again
   if (message->type == kOutputStreamData) {
-    OnStreamData(std::move(*message));
+    OnStreamData(*message);
   } else if (message->type == kAcknowledge) {
-    OnAcknowledge(*message);
+    OnAcknowledge(message->payload);
   } else if (message->type == kChannelClosed) {
     if (ending_) return;
     json closed = json::parse(message->payload, nullptr, false);
@@ -130,20 +132,36 @@ void DataChannel::OnMessage(std::string_view bytes) {
   }
 }
 
-void DataChannel::OnStreamData(Message message) {
+void DataChannel::OnStreamData(const MessageView& message) {
   if (message.sequence < expected_) {
     // Delivered before: its acknowledgement was lost, so the agent would send it for ever.
     Acknowledge(message);
     return;
   }
-  if (held_.count(message.sequence) == 0) {
-    if (held_.size() >= kMaxHeld) return;  // no room: unacknowledged, sent again later
-    int64_t sequence = message.sequence;
+  // The usual case, the next one in order with nothing held: handed on without a copy.
+  if (message.sequence == expected_ && held_.empty() && !delivering_ && !ending_) {
     Acknowledge(message);
-    held_.emplace(sequence, std::move(message));
+    delivering_ = true;
+    bool taken = DeliverOne(message.payload_type, message.payload);
+    delivering_ = false;
+    if (taken) {
+      ++expected_;
+      return;
+    }
+  } else if (held_.count(message.sequence) == 0) {
+    if (held_.size() >= kMaxHeld) return;  // no room: unacknowledged, sent again later
+    Acknowledge(message);
   } else {
     Acknowledge(message);
+    return Deliver();
   }
+  held_.emplace(message.sequence, Message{.type = std::string(message.type),
+                                          .created_ms = message.created_ms,
+                                          .sequence = message.sequence,
+                                          .flags = message.flags,
+                                          .id = message.id,
+                                          .payload_type = message.payload_type,
+                                          .payload = std::string(message.payload)});
   Deliver();
 }
 
@@ -151,7 +169,8 @@ void DataChannel::Deliver() {
   if (delivering_) return;  // a handler's call back into the channel
   delivering_ = true;
   while (!ending_ && !held_.empty() && held_.begin()->first == expected_) {
-    if (!DeliverOne(held_.begin()->second)) break;
+    const Message& next = held_.begin()->second;
+    if (!DeliverOne(next.payload_type, next.payload)) break;
     held_.erase(held_.begin());
     ++expected_;
   }
@@ -174,14 +193,14 @@ void DataChannel::UpdateReading() {
 
 void DataChannel::Redeliver() { Deliver(); }
 
-bool DataChannel::DeliverOne(const Message& message) {
-  switch (message.payload_type) {
+bool DataChannel::DeliverOne(PayloadType type, std::string_view payload) {
+  switch (type) {
     case PayloadType::kHandshakeRequest: {
       // The handshake happens once per session; a later request changes nothing.
       if (!handshake_.session_type.empty()) return true;
       Handshake handshake;
       try {
-        handshake = AnswerHandshake(message.payload);
+        handshake = AnswerHandshake(payload);
       } catch (const std::exception&) {
         End(std::current_exception());
         return true;
@@ -199,7 +218,7 @@ bool DataChannel::DeliverOne(const Message& message) {
         End(Failure("unable to determine SessionType"));
         return true;
       }
-      std::string note = CustomerMessage(message.payload);
+      std::string note = CustomerMessage(payload);
       if (!note.empty()) *options_.out << encoding::QuoteUnprintable(note) << "\n";
       handshake_done_ = true;
       callbacks_.on_ready(handshake_);
@@ -210,7 +229,7 @@ bool DataChannel::DeliverOne(const Message& message) {
       // Stream data before the handshake completed has no handler yet.
       if (!handshake_done_) return true;
       try {
-        return callbacks_.on_stream(message.payload_type, message.payload);
+        return callbacks_.on_stream(type, payload);
       } catch (const std::exception&) {
         End(std::current_exception());  // a broken multiplexer stream, say
         return true;
@@ -220,57 +239,49 @@ bool DataChannel::DeliverOne(const Message& message) {
   }
 }
 
-void DataChannel::Acknowledge(const Message& message) {
-  json ack = {{"AcknowledgedMessageType", message.type},
-              {"AcknowledgedMessageId", MessageIdText(message.id)},
-              {"AcknowledgedMessageSequenceNumber", message.sequence},
-              {"IsSequentialMessage", true}};
-  Message out{.type = std::string(kAcknowledge),
-              .created_ms = NowMs(),
-              .sequence = 0,
-              .flags = kFlagSyn | kFlagFin,
-              .id = NewMessageId(),
-              .payload_type = PayloadType::kNone,
-              .payload = ack.dump()};
-  ws_->Send(std::make_shared<const std::string>(Encode(out)));
+void DataChannel::Acknowledge(const MessageView& message) {
+  std::string ack = AcknowledgementPayload(message.type, message.id, message.sequence);
+  ws_->Send(std::make_shared<const std::string>(EncodeParts(
+      kAcknowledge, NowMs(), 0, kFlagSyn | kFlagFin, NewMessageId(), PayloadType::kNone, ack)));
 }
 
-void DataChannel::OnAcknowledge(const Message& message) {
-  json ack = json::parse(message.payload, nullptr, false);
-  if (!ack.is_object()) return;
-  auto sequence = ack.find("AcknowledgedMessageSequenceNumber");
-  if (sequence == ack.end() || !sequence->is_number_integer()) return;
-  auto it = outgoing_.find(sequence->get<int64_t>());
-  if (it == outgoing_.end()) return;
+void DataChannel::OnAcknowledge(std::string_view payload) {
+  std::optional<int64_t> sequence = AcknowledgedSequence(payload);
+  if (!sequence || *sequence < outgoing_first_ ||
+      *sequence - outgoing_first_ >= static_cast<int64_t>(outgoing_.size())) {
+    return;
+  }
+  Outgoing& acknowledged = outgoing_[static_cast<size_t>(*sequence - outgoing_first_)];
+  if (!acknowledged.bytes) return;  // acknowledged before
   // Round-trip estimate: rto = srtt + max(10 ms, 4 * variation), at most the ceiling.
-  auto sample = std::chrono::duration_cast<milliseconds>(Clock::now() - it->second.sent);
+  auto sample = std::chrono::duration_cast<milliseconds>(Clock::now() - acknowledged.sent);
   rttvar_ = (rttvar_ * 3 + std::chrono::abs(srtt_ - sample)) / 4;
   srtt_ = (srtt_ * 7 + sample) / 8;
   rto_ = std::min(srtt_ + std::max(milliseconds(10), rttvar_ * 4), options_.tuning.max_rto);
-  outgoing_.erase(it);
+  acknowledged.bytes.reset();
+  --in_flight_;
+  while (!outgoing_.empty() && !outgoing_.front().bytes) {
+    outgoing_.pop_front();
+    ++outgoing_first_;
+  }
   if (ending_) {
-    if (awaiting_flag_ && outgoing_.empty()) Close();
+    if (awaiting_flag_ && in_flight_ == 0) Close();
     return;
   }
   callbacks_.on_writable();
 }
 
-void DataChannel::SendStream(PayloadType type, std::string payload) {
-  Message message{.type = std::string(kInputStreamData),
-                  .created_ms = NowMs(),
-                  .sequence = next_sequence_++,
-                  .flags = 0,
-                  .id = NewMessageId(),
-                  .payload_type = type,
-                  .payload = std::move(payload)};
-  auto bytes = std::make_shared<const std::string>(Encode(message));
-  outgoing_.emplace(message.sequence, Outgoing{bytes, Clock::now(), 0});
+void DataChannel::SendStream(PayloadType type, std::string_view payload) {
+  auto bytes = std::make_shared<const std::string>(
+      EncodeParts(kInputStreamData, NowMs(), next_sequence_++, 0, NewMessageId(), type, payload));
+  outgoing_.push_back(Outgoing{bytes, Clock::now(), 0});
+  ++in_flight_;
   ws_->Send(std::move(bytes));
 }
 
 void DataChannel::SendOutput(std::string_view bytes) {
   for (size_t offset = 0; offset < bytes.size(); offset += kMaxPayload) {
-    SendStream(PayloadType::kOutput, std::string(bytes.substr(offset, kMaxPayload)));
+    SendStream(PayloadType::kOutput, bytes.substr(offset, kMaxPayload));
   }
 }
 
@@ -279,7 +290,7 @@ void DataChannel::SendFlag(FlagValue flag) {
 }
 
 size_t DataChannel::free_window() const {
-  return outgoing_.size() >= kMaxInFlight ? 0 : kMaxInFlight - outgoing_.size();
+  return in_flight_ >= kMaxInFlight ? 0 : kMaxInFlight - in_flight_;
 }
 
 void DataChannel::ScheduleResend() {
@@ -294,7 +305,7 @@ void DataChannel::ScheduleResend() {
 void DataChannel::CheckResend() {
   // Only the oldest message is looked at; the others follow as it is acknowledged.
   if (paused_ || outgoing_.empty() || !ws_->open()) return;
-  Outgoing& oldest = outgoing_.begin()->second;
+  Outgoing& oldest = outgoing_.front();  // never an acknowledged one
   if (Clock::now() - oldest.sent <= rto_) return;
   if (++oldest.resends > options_.tuning.max_resends && !ending_) {
     return End(Failure("data channel: no acknowledgement from the agent after " +

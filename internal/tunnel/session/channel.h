@@ -7,6 +7,7 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
@@ -71,7 +72,7 @@ class DataChannel {
 
  private:
   struct Outgoing {
-    std::shared_ptr<const std::string> bytes;
+    std::shared_ptr<const std::string> bytes;  // null once acknowledged
     std::chrono::steady_clock::time_point sent;
     int resends = 0;
   };
@@ -80,12 +81,12 @@ class DataChannel {
   void Dial(std::string token, int attempt);
   void Resume(const std::string& cause);
   void OnMessage(std::string_view bytes);
-  void OnStreamData(Message message);
-  void OnAcknowledge(const Message& message);
+  void OnStreamData(const MessageView& message);
+  void OnAcknowledge(std::string_view payload);
   void Deliver();
-  bool DeliverOne(const Message& message);
-  void Acknowledge(const Message& message);
-  void SendStream(PayloadType type, std::string payload);
+  bool DeliverOne(PayloadType type, std::string_view payload);
+  void Acknowledge(const MessageView& message);
+  void SendStream(PayloadType type, std::string_view payload);
   void ScheduleResend();
   void CheckResend();
   void OnLost(const std::string& cause);
@@ -104,7 +105,11 @@ class DataChannel {
   ReconnectPolicy reconnect_;
 
   int64_t next_sequence_ = 0;
-  std::map<int64_t, Outgoing> outgoing_;
+  // Sent from sequence outgoing_first_ on; acknowledged ones stay until those before them are, so
+  // the front is the oldest in flight.
+  std::deque<Outgoing> outgoing_;
+  int64_t outgoing_first_ = 0;
+  size_t in_flight_ = 0;
   int64_t expected_ = 0;
   std::map<int64_t, Message> held_;
   bool delivering_ = false;
