@@ -111,7 +111,7 @@ void Websocket::Dial(const StreamUrl& url, std::string open_frame,
 }
 
 void Websocket::Send(std::shared_ptr<const std::string> bytes, bool text) {
-  if (done_ && !close_done_) return;
+  if (done_) return;  // failed, or closing: nothing may follow the close frame
   if (!open_) {
     queue_.push_back(Pending{std::move(bytes), text});
     return;

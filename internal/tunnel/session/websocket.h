@@ -43,6 +43,7 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
   void Dial(const StreamUrl& url, std::string open_frame,
             std::function<void(const std::string& error)> done);
   // Queues a message; messages go out in the order queued, each its own websocket message.
+  // Dropped once the websocket failed or is closing.
   void Send(std::shared_ptr<const std::string> bytes, bool text = false);
   // Reads message after message until the websocket fails or closes, or reading is paused;
   // called again, it resumes.
@@ -51,8 +52,8 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
   void PauseReading() { paused_ = true; }
   // Upgraded, and neither failed nor closing.
   bool open() const { return open_ && !done_; }
-  // Sends a close frame once the queue is written; `done` is called when the peer answered,
-  // failed, or `io` gave up. Handlers are no longer called.
+  // Sends a close frame after the messages sent so far; later ones are dropped. `done` is called
+  // when the peer answered, failed, or `io` gave up. Handlers are no longer called.
   void Close(std::function<void()> done);
   // Drops the connection at once; no handler is called after this.
   void Abandon();
