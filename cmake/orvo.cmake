@@ -29,6 +29,9 @@ endfunction()
 # neither waits for the orvo binary nor knows where it is. DOCKER: its tests need the tests' own
 # Docker daemon (fixture orvo_dockerd, testing/docker) and link its helpers.
 function(orvo_test)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
   cmake_parse_arguments(ARG "DOCKER" "NAME" "SOURCES;DEPS;PROPERTIES" ${ARGN})
   if(ARG_DOCKER)
     list(APPEND ARG_DEPS orvo_testing_docker)

@@ -35,6 +35,8 @@ class BearerPlugin : public ::grpc::MetadataCredentialsPlugin {
       return ::grpc::Status::OK;
     } catch (const std::exception& error) {
       return ::grpc::Status(::grpc::StatusCode::UNAUTHENTICATED, error.what());
+    } catch (...) {
+      return ::grpc::Status(::grpc::StatusCode::UNAUTHENTICATED, "token source failed");
     }
   }
 
@@ -46,8 +48,12 @@ class BearerPlugin : public ::grpc::MetadataCredentialsPlugin {
 // error line, and the call's error already tells what went wrong. Its tracing dumps the call
 // metadata, tokens and all.
 void LogThroughOurLogger(gpr_log_func_args* args) {
-  log::Debug("grpc", {{"severity", gpr_log_severity_string(args->severity)},
-                      {"message", MaskCredentials(args->message ? args->message : "")}});
+  try {
+    log::Debug("grpc", {{"severity", gpr_log_severity_string(args->severity)},
+                        {"message", MaskCredentials(args->message ? args->message : "")}});
+  } catch (...) {
+    // Called from gRPC's C core, which no exception may reach; the record is lost.
+  }
 }
 
 bool StartsWithCertificate(const std::string& pem) {

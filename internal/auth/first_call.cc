@@ -38,11 +38,16 @@ class FirstCallInterceptor : public ::grpc::experimental::Interceptor {
     if (methods->QueryInterceptionHookPoint(InterceptionHookPoints::PRE_SEND_INITIAL_METADATA) &&
         tokens_->ClaimFirstCall()) {
       first_ = true;
-      // The call's own connection attempt would start only once it goes out; this one starts
-      // now, and its thread is joined before the call goes on.
-      std::jthread connecting(Connect, std::ref(*info_->channel()),
-                              info_->client_context()->deadline());
-      tokens_->FetchAhead();
+      try {
+        // The call's own connection attempt would start only once it goes out; this one starts
+        // now, and its thread is joined before the call goes on.
+        std::jthread connecting(Connect, std::ref(*info_->channel()),
+                                info_->client_context()->deadline());
+        tokens_->FetchAhead();
+      } catch (...) {
+        // Nothing may cross gRPC: without the head start, the call's credentials fetch the
+        // token and report its failure as the call's status.
+      }
     }
     methods->Proceed();
   }
@@ -61,7 +66,11 @@ class FirstCallInterceptorFactory : public ::grpc::experimental::ClientIntercept
       : tokens_(std::move(tokens)) {}
 
   ::grpc::experimental::Interceptor* CreateClientInterceptor(ClientRpcInfo* info) override {
-    return new FirstCallInterceptor(tokens_, info);
+    try {
+      return new FirstCallInterceptor(tokens_, info);
+    } catch (...) {
+      return nullptr;  // the call goes without the head start
+    }
   }
 
  private:

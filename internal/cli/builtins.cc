@@ -41,7 +41,9 @@ std::vector<std::string> Complete(const Command& root, const std::vector<std::st
   for (size_t i = 0; i + 1 < words.size(); ++i) {
     const std::string& word = words[i];
     if (HasPrefix(word, "-")) {
-      if (TakesValue(*command, word)) ++i;
+      if (!TakesValue(*command, word)) continue;
+      // The word being completed is this flag's value: no command or flag fits there.
+      if (++i + 1 == words.size()) return {};
       continue;
     }
     if (const Command* child = command->FindChild(word)) command = child;

@@ -178,6 +178,32 @@ TEST(Cli, CompletionCandidates) {
             std::vector<std::string>{"remote-port"});
 }
 
+// A word in a flag's value position is the flag's own: no command name or flag fits there.
+TEST(Cli, CompletionOffersNothingForAFlagsValue) {
+  Tree t;
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"persistent flag at the root", {"--env", ""}},
+      {"persistent flag, value begun", {"--env", "st"}},
+      {"value that begins with a hyphen", {"--env", "-"}},
+      {"persistent flag below a group", {"group", "--env", ""}},
+      {"local flag", {"group", "leaf", "--name", ""}},
+      {"shorthand", {"group", "leaf", "-n", ""}},
+      {"list flag", {"group", "leaf", "--ids", "g"}},
+      {"int flag after a given value", {"group", "leaf", "--name", "x", "--count", ""}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Complete(t.root, c.words), std::vector<std::string>{}) << c.name;
+  }
+  // A bool flag takes no value, and a value given with "=" leaves the next word free.
+  EXPECT_FALSE(Complete(t.root, {"--verbose", "gr"}).empty());
+  EXPECT_FALSE(Complete(t.root, {"--env=local", "gr"}).empty());
+  EXPECT_FALSE(Complete(t.root, {"group", "leaf", "-f", "--co"}).empty());
+}
+
 }  // namespace
 }  // namespace orvo::cli
 

@@ -8,6 +8,7 @@
 
 #include <cstdarg>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "internal/error.h"
@@ -15,6 +16,11 @@
 namespace {
 
 constexpr const char* kLibrary = "libcurl.so.4";
+
+// Nothing links libcurl, so a system without it learns so only here: say what to install.
+[[noreturn]] void FailToLoad(const std::string& why) {
+  throw orvo::Error("load libcurl: " + why + ": install libcurl4");
+}
 
 struct Functions {
   CURLcode (*global_init)(long);
@@ -36,13 +42,13 @@ struct Functions {
 template <typename F>
 void Resolve(void* library, const char* name, F& function) {
   function = reinterpret_cast<F>(dlsym(library, name));
-  if (function == nullptr) throw orvo::Error(std::string("loading ") + kLibrary + ": no " + name);
+  if (function == nullptr) FailToLoad(std::string(kLibrary) + " has no " + name);
 }
 
 Functions Load() {
   // Local: its symbols, and those of the TLS library it brings, stay out of the process's scope.
   void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) throw orvo::Error(std::string("loading ") + kLibrary + ": " + dlerror());
+  if (library == nullptr) FailToLoad(dlerror());  // the loader's text names the library
   Functions f{};
   Resolve(library, "curl_global_init", f.global_init);
   Resolve(library, "curl_easy_init", f.easy_init);
@@ -59,17 +65,19 @@ Functions Load() {
   Resolve(library, "curl_url_get", f.url_get);
   Resolve(library, "curl_url_cleanup", f.url_cleanup);
   if (f.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-    throw orvo::Error(std::string("loading ") + kLibrary + ": initialisation failed");
+    FailToLoad(std::string(kLibrary) + " failed to initialise");
   }
   return f;  // never closed: handles it made live until exit
 }
 
-// Throws orvo::Error when the library cannot be opened; a later call tries again.
+// Throws orvo::Error when the library cannot be opened; a later call tries again. Not
+// std::call_once: an exception out of it aborts a program linked with -static-libgcc, as orvo is.
 const Functions& Curl() {
-  static std::once_flag once;
-  static Functions functions{};
-  std::call_once(once, [] { functions = Load(); });  // a throw leaves the flag unset
-  return functions;
+  static std::mutex mutex;
+  static std::optional<Functions> functions;
+  std::lock_guard lock(mutex);
+  if (!functions) functions = Load();
+  return *functions;
 }
 
 }  // namespace
@@ -79,7 +87,7 @@ namespace orvo::curl {
 void Preload() {
   try {
     Curl();
-  } catch (const std::exception&) {
+  } catch (...) {
     // The first transfer reports it.
   }
 }

@@ -267,8 +267,10 @@ TEST(New, FailsAtOnceOffATerminal) {
                      {.input_fd = fds[0], .output_fd = fds[1]});
     ADD_FAILURE() << "no error";
   } catch (const Error& error) {
-    EXPECT_NE(std::string(error.what()).find("is not a terminal"), std::string::npos)
-        << error.what();
+    // The terminal program's own text, unchanged: it says what to give instead.
+    EXPECT_EQ(std::string(error.what()), "descriptor " + std::to_string(fds[0]) +
+                                             " is not a terminal (give the value by its flag; "
+                                             "see --help)");
   }
   close(fds[0]);
   close(fds[1]);

@@ -28,7 +28,7 @@ struct TerminalOptions {
 // returns the chosen entry's record. Throws orvo::Error "missing items source" (before
 // drawing), AbortedByUser when the user leaves with Esc or Ctrl+C or chooses no entry (or one
 // with an empty value), or the terminal program's error unchanged ("standard input is not a
-// terminal" and its like).
+// terminal (give the value by its flag; see --help)" and its like).
 template <typename T>
 T New(const std::string& prompt, ItemsFunc<T> items, TerminalOptions terminal = {}) {
   if (!items) throw Error("missing items source");

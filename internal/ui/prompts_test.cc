@@ -74,11 +74,11 @@ TEST(SelectOneFlagTest, OnTerminalAsksUnlessGiven) {
   EXPECT_EQ(ErrorOf([] {
               SelectOneFlag(Flags({{"region", {"us", false}}}), "region", {}, "R");
             }),
-            "standard error is not a terminal");
+            "standard error is not a terminal (give the value by its flag; see --help)");
   EXPECT_EQ(ErrorOf([] {
               SelectOneFlag(Flags({{"region", {"", true}}}), "region", {}, "R");
             }),
-            "standard error is not a terminal");
+            "standard error is not a terminal (give the value by its flag; see --help)");
 }
 
 TEST(InputFlagTest, Table) {
@@ -91,11 +91,14 @@ TEST(InputFlagTest, Table) {
   };
   const Case cases[] = {
       {"given value without asking", {{"name", {"shop", true}}}, "shop", ""},
-      {"given empty asks", {{"name", {"", true}}}, "", "standard input is not a terminal"},
+      {"given empty asks",
+       {{"name", {"", true}}},
+       "",
+       "standard input is not a terminal (give the value by its flag; see --help)"},
       {"not given asks despite a default",
        {{"name", {"dflt", false}}},
        "",
-       "standard input is not a terminal"},
+       "standard input is not a terminal (give the value by its flag; see --help)"},
       {"no such flag: the lookup's error", {}, "", "flag accessed but not defined: name"},
   };
   for (const Case& c : cases) {
@@ -111,8 +114,10 @@ TEST(PromptsTest, OffTerminalEveryPromptFailsAtOnce) {
   term::ScopedProbe probe(NoTerminal());
   EXPECT_FALSE(Confirm("Sure?", false));
   EXPECT_FALSE(Confirm("Sure?", true));
-  EXPECT_EQ(ErrorOf([] { Select("Pick", {"a"}, ""); }), "standard input is not a terminal");
-  EXPECT_EQ(ErrorOf([] { MultiSelect("Pick", {"a"}, {"a"}); }), "standard input is not a terminal");
+  EXPECT_EQ(ErrorOf([] { Select("Pick", {"a"}, ""); }),
+            "standard input is not a terminal (give the value by its flag; see --help)");
+  EXPECT_EQ(ErrorOf([] { MultiSelect("Pick", {"a"}, {"a"}); }),
+            "standard input is not a terminal (give the value by its flag; see --help)");
 }
 
 }  // namespace

@@ -68,7 +68,8 @@ TEST_F(InstanceDomainTest, MissingDomainOrTargetOffATerminalSendsNothing) {
     full.insert(full.begin() + 1, args.begin(), args.end());
     Result r = Run(full);
     EXPECT_EQ(r.status, 1) << args[0];
-    EXPECT_EQ(r.err, "Error: standard input is not a terminal\n");
+    EXPECT_EQ(r.err,
+              "Error: standard input is not a terminal (give the value by its flag; see --help)\n");
     EXPECT_TRUE(Actions().empty());
   }
 }

@@ -115,8 +115,12 @@ TEST_F(InstanceCreateTest, MissingAnswersOffATerminalFailWithoutARequest) {
   no_email.erase(no_email.end() - 4, no_email.end() - 2);  // --email and its value
   const Case cases[] = {
       {no_plan, "Error: flag plan-type is required\n", {kNameCheck, kVersionSearch}},
-      {no_email, "Error: standard input is not a terminal\n", {kNameCheck, kVersionSearch}},
-      {{"instance", "create"}, "Error: standard input is not a terminal\n", {}},
+      {no_email,
+       "Error: standard input is not a terminal (give the value by its flag; see --help)\n",
+       {kNameCheck, kVersionSearch}},
+      {{"instance", "create"},
+       "Error: standard input is not a terminal (give the value by its flag; see --help)\n",
+       {}},
       {Create({"--plan-type", "sprig", "--version-id", "ver-gone"}),
        "Error: version with ID ver-gone not found\n",
        {kNameCheck, kVersionSearch}},

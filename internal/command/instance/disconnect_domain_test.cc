@@ -91,7 +91,8 @@ TEST_F(InstanceDisconnectDomainTest, PromptOffATerminalSendsNothing) {
   Start({{kGet, Domains({"www.shop.example"})}});
   Result r = Disconnect({});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Error: standard input is not a terminal\n");
+  EXPECT_EQ(r.err,
+            "Error: standard input is not a terminal (give the value by its flag; see --help)\n");
   EXPECT_EQ(Actions(), Strings{kGet});
 }
 

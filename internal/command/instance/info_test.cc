@@ -97,7 +97,8 @@ TEST_F(InstanceInfoTest, FailuresArePassedUp) {
   }
   Result no_terminal = Run({"instance", "info"});
   EXPECT_EQ(no_terminal.status, 1);
-  EXPECT_EQ(no_terminal.err, "Error: standard input is not a terminal\n");
+  EXPECT_EQ(no_terminal.err,
+            "Error: standard input is not a terminal (give the value by its flag; see --help)\n");
 }
 
 }  // namespace

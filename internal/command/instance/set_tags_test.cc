@@ -13,7 +13,8 @@ TEST_F(InstanceSetTagsTest, OffATerminalFailsWithoutSending) {
   Start();
   Result r = Run({"instance", "set-tags", "--instance-id", kInstanceId, "--tags", "ci"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Error: standard input is not a terminal\n");
+  EXPECT_EQ(r.err,
+            "Error: standard input is not a terminal (give the value by its flag; see --help)\n");
   EXPECT_TRUE(Actions().empty());
 }
 

@@ -150,7 +150,10 @@ TEST_F(RateLimitTest, ChoosingARuleOffATerminalFails) {
   for (const char* verb : {"delete", "show"}) {
     Result r = Run({verb}, {{kList, Rules({kLoginRule})}});
     EXPECT_EQ(r.status, 1) << verb;
-    EXPECT_EQ(r.err, "Error: failed to select rule: standard input is not a terminal\n") << verb;
+    EXPECT_EQ(r.err,
+              "Error: failed to select rule: standard input is not a terminal (give the value by "
+              "its flag; see --help)\n")
+        << verb;
     EXPECT_EQ(r.out, "") << verb;
     EXPECT_EQ(platform().Methods(), std::vector<std::string>{kList}) << verb;
   }
@@ -160,7 +163,8 @@ TEST_F(RateLimitTest, CreateShowsItsFormEvenWithEveryFlagSoOffATerminalItFails) 
   Result r = Run({"create", "--rule-id", "mail_limit", "--method", "POST", "--path", "/p",
                   "--limit", "200/m", "--identifiers", "host", "--conditions", "a==b"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Error: standard input is not a terminal\n");
+  EXPECT_EQ(r.err,
+            "Error: standard input is not a terminal (give the value by its flag; see --help)\n");
   EXPECT_TRUE(platform().Methods().empty());
 }
 

@@ -88,7 +88,9 @@ TEST_F(SnapshotTest, CreateAsksForWhatIsMissingAndOffATerminalCannot) {
   Result r = Orvo({"snapshot", "create", "--instance-id", kInstanceId, "--owner", "ops"},
                   ClientCredentials());
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("standard input is not a terminal"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("standard input is not a terminal (give the value by its flag; see --help)"),
+            std::string::npos)
+      << r.err;
   EXPECT_TRUE(platform().Requests(kCreate).empty());
 }
 

@@ -257,7 +257,8 @@ TEST(FormTest, FailsAtOnceWithoutTerminal) {
     ADD_FAILURE() << "no error";
   } catch (const Error& error) {
     EXPECT_EQ(std::string(error.what()),
-              "descriptor " + std::to_string(null_fd) + " is not a terminal");
+              "descriptor " + std::to_string(null_fd) +
+                  " is not a terminal (give the value by its flag; see --help)");
   }
   close(null_fd);
 }

@@ -125,7 +125,11 @@ void Program::Run(Model& model) {
   } end_on_exit{*shared_};
   const Probe& probe = CurrentProbe();
   for (int fd : {options_.input_fd, options_.output_fd}) {
-    if (!probe.is_terminal(fd)) throw Error(DescriptorName(fd) + " is not a terminal");
+    // Only questions (pickers, forms) get this far off a terminal: say what to give instead.
+    if (!probe.is_terminal(fd)) {
+      throw Error(DescriptorName(fd) +
+                  " is not a terminal (give the value by its flag; see --help)");
+    }
   }
   auto measure = [&] {
     return probe.size(options_.output_fd)
