@@ -16,6 +16,15 @@ namespace {
 
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 
+// Puts the directory's entries on disk, so that a crash after the rename cannot bring back the
+// old file. A file system that cannot sync a directory says EINVAL; it has nothing more to do.
+void SyncDirectory(const std::filesystem::path& dir) {
+  const std::filesystem::path name = dir.empty() ? "." : dir;
+  UniqueFd fd(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) throw ErrnoError("open " + name.string());
+  if (::fsync(fd.get()) != 0 && errno != EINVAL) throw ErrnoError("sync " + name.string());
+}
+
 }  // namespace
 
 AtomicFile::AtomicFile(std::filesystem::path target, Options options) : target_(std::move(target)) {
@@ -66,6 +75,7 @@ void AtomicFile::Commit() {
     throw ErrnoError("rename " + temporary_.string() + " to " + target_.string());
   }
   committed_ = true;
+  SyncDirectory(target_.parent_path());
 }
 
 }  // namespace orvo

@@ -41,8 +41,9 @@ class AtomicFile {
   // Puts the bytes on disk and closes the temporary file, which may then be read by its path;
   // nothing more can be written. Throws ErrnoError ("sync <temporary>: ...", "close ...").
   void Sync();
-  // Syncs unless done, then renames the temporary file over the target. Throws ErrnoError
-  // ("rename <temporary> to <target>: ...").
+  // Syncs unless done, renames the temporary file over the target and syncs the target's
+  // directory, so the new file survives a crash. Throws ErrnoError ("rename <temporary> to
+  // <target>: ..."; after the rename, "open <directory>: ..." or "sync <directory>: ...").
   void Commit();
 
  private:

@@ -1,5 +1,6 @@
 #include "internal/auth/channel.h"
 
+#include <arpa/inet.h>
 #include <grpc/support/log.h>
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/tls_certificate_provider.h>
@@ -10,11 +11,13 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 
 #include "internal/auth/credential_mask.h"
+#include "internal/auth/endpoint.h"
 #include "internal/auth/first_call.h"
 #include "internal/encoding/quote.h"
 #include "internal/error.h"
@@ -84,6 +87,26 @@ std::shared_ptr<::grpc::ChannelCredentials> TransportCredentials(const DialOptio
   return ::grpc::experimental::TlsCredentials(tls);
 }
 
+// gRPC's own address list for `addresses` at `port`: "ipv4:a:port,b:port", or, with an IPv6
+// address among them, "ipv6:[a]:port,..." with the IPv4 ones as mapped addresses, which gRPC
+// connects to over IPv4 again.
+std::string AddressTarget(const std::vector<std::string>& addresses, const std::string& port) {
+  auto is_ipv4 = [](const std::string& address) {
+    in_addr v4;
+    return inet_pton(AF_INET, address.c_str(), &v4) == 1;
+  };
+  const bool all_ipv4 = std::all_of(addresses.begin(), addresses.end(), is_ipv4);
+  std::string list;
+  for (const std::string& address : addresses) {
+    if (!list.empty()) list += ',';
+    list += all_ipv4           ? address
+            : is_ipv4(address) ? "[::ffff:" + address + "]"
+                               : "[" + address + "]";
+    list += ":" + port;
+  }
+  return (all_ipv4 ? "ipv4:" : "ipv6:") + list;
+}
+
 std::string ReadSystemRoots() {
   const char* override_file = std::getenv(X509_get_default_cert_file_env());
   std::string file = override_file != nullptr && *override_file != '\0'
@@ -123,13 +146,19 @@ std::shared_ptr<::grpc::Channel> Dial(const DialOptions& options) {
     // Keep pinging while idle, not only twice.
     arguments.SetInt(GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA, 0);
   }
+  std::string target = options.target;
+  if (!options.addresses.empty()) {
+    target = AddressTarget(options.addresses, EndpointPort(options.target));
+    // The host name stays the calls' authority and the name the TLS handshake asks for.
+    arguments.SetString(GRPC_ARG_DEFAULT_AUTHORITY, options.target);
+  }
   auto tokens = FirstCallTokens::MakeShared(options.tokens);
   auto credentials =
       ::grpc::CompositeChannelCredentials(TransportCredentials(options), BearerCredentials(tokens));
   std::vector<std::unique_ptr<::grpc::experimental::ClientInterceptorFactoryInterface>> first_call;
   first_call.push_back(tokens->Interceptor());
-  return ::grpc::experimental::CreateCustomChannelWithInterceptors(
-      options.target, credentials, arguments, std::move(first_call));
+  return ::grpc::experimental::CreateCustomChannelWithInterceptors(target, credentials, arguments,
+                                                                   std::move(first_call));
 }
 
 }  // namespace orvo::auth

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "internal/auth/token_source.h"
 
@@ -23,7 +24,10 @@ std::string TrustedRoots(const std::string& builtin_pem);
 std::shared_ptr<::grpc::CallCredentials> BearerCredentials(std::shared_ptr<TokenSource> tokens);
 
 struct DialOptions {
+  // "host" or "host:port": the calls' authority, and what is dialled unless `addresses` is set.
   std::string target;
+  // Numeric addresses to dial, at the target's port, instead of resolving its host again.
+  std::vector<std::string> addresses = {};
   bool verify_certificate = true;
   // Trusted when verifying. Unverified, nothing is trusted or checked; a certificate that parses
   // here only spares gRPC loading the system's roots, which it does when given none.

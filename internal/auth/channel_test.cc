@@ -117,6 +117,28 @@ TEST_F(DialTest, UnverifiedConnectionsTakeAnyRoots) {
   }
 }
 
+// A name checked to resolve to loopback is not resolved again: the connection goes to the
+// addresses checked, and the calls still name the host. (".invalid" never resolves.)
+TEST_F(DialTest, CheckedAddressesAreDialledUnderTheHostsName) {
+  const std::string target = "orvo-checked.invalid:" + std::to_string(platform_.port());
+  // With an IPv6 address among them, the IPv4 one goes as a mapped address.
+  for (const std::vector<std::string>& addresses :
+       {std::vector<std::string>{"127.0.0.1"}, std::vector<std::string>{"::1", "127.0.0.1"}}) {
+    auto tokens =
+        std::make_shared<ScriptedTokens>(std::vector<ScriptedTokens::Outcome>{{.token = "t"}});
+    auto channel = Dial({.target = target,
+                         .addresses = addresses,
+                         .verify_certificate = false,
+                         .roots_pem = platform_.certificates().ca_pem,
+                         .tokens = tokens});
+    ::grpc::Status status = Check(channel);
+    EXPECT_TRUE(status.ok()) << addresses.size() << ": " << status.error_message();
+  }
+  auto calls = platform_.Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  for (const auto& call : calls) EXPECT_EQ(call["authority"], target);
+}
+
 TEST(TrustedRootsTest, TheSystemsBundleIsReadOncePerProcess) {
   testing_support::ScratchDir dir;
   testing_support::WriteFile(dir / "bundle.pem", "system roots");

@@ -85,8 +85,11 @@ Endpoint ChooseEndpoint(const ControlplaneHosts& hosts, const std::string& env,
   std::string target = endpoint.empty() ? TableTarget(hosts, env, outpost_id) : endpoint;
   // Unverified only where no one else can answer for the host, be it the user's or a built-in
   // one: every call carries a real bearer token.
-  bool skip = env == "local" && IsLoopbackOnly(EndpointHost(target), resolve);
-  return {target, !skip};
+  if (env != "local") return {target, true};
+  std::optional<std::vector<std::string>> loopback =
+      LoopbackAddresses(EndpointHost(target), resolve);
+  if (!loopback) return {target, true};
+  return {target, false, std::move(*loopback)};
 }
 
 bool IsDnsLabel(const std::string& text) {
@@ -110,6 +113,20 @@ std::string EndpointHost(const std::string& endpoint) {
   return endpoint.substr(0, colon);
 }
 
+std::string EndpointPort(const std::string& endpoint) {
+  size_t colon = std::string::npos;
+  if (!endpoint.empty() && endpoint.front() == '[') {
+    size_t close = endpoint.find(']');
+    if (close != std::string::npos && close + 1 < endpoint.size() && endpoint[close + 1] == ':') {
+      colon = close + 1;
+    }
+  } else if (size_t first = endpoint.find(':'); first == endpoint.rfind(':')) {
+    colon = first;  // two or more colons without brackets: a bare IPv6 address, no port
+  }
+  if (colon == std::string::npos || colon + 1 == endpoint.size()) return "443";
+  return endpoint.substr(colon + 1);
+}
+
 bool IsLoopbackHost(const std::string& host) {
   if (strcasecmp(host.c_str(), "localhost") == 0) return true;
   in_addr v4;
@@ -121,10 +138,14 @@ bool IsLoopbackHost(const std::string& host) {
   return false;
 }
 
-bool IsLoopbackOnly(const std::string& host, const Resolver& resolve) {
-  if (IsLoopbackHost(host)) return true;
+std::optional<std::vector<std::string>> LoopbackAddresses(const std::string& host,
+                                                          const Resolver& resolve) {
+  if (IsLoopbackHost(host)) return std::vector<std::string>{};
   std::vector<std::string> addresses = resolve(host);
-  return !addresses.empty() && std::all_of(addresses.begin(), addresses.end(), IsLoopbackHost);
+  if (addresses.empty() || !std::all_of(addresses.begin(), addresses.end(), IsLoopbackHost)) {
+    return std::nullopt;
+  }
+  return addresses;
 }
 
 }  // namespace orvo::auth

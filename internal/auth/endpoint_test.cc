@@ -97,11 +97,12 @@ TEST(ChooseEndpoint, LocalRuleOverHosts) {
     std::string host;
     std::vector<std::string> addresses;  // what it resolves to
     bool verify;
+    bool dials_addresses = false;  // the checked addresses, not the name resolved again
   };
   const HostCase cases[] = {
-      {"dev.test", {"127.0.0.1"}, false},
-      {"dev6.test", {"::1"}, false},
-      {"both.test", {"127.0.0.1", "::1", "127.0.1.1"}, false},
+      {"dev.test", {"127.0.0.1"}, false, true},
+      {"dev6.test", {"::1"}, false, true},
+      {"both.test", {"127.0.0.1", "::1", "127.0.1.1"}, false, true},
       {"localhost", {"192.0.2.1"}, false},  // loopback by name: not looked up
       {"127.0.0.2", {}, false},
       {"mixed.test", {"127.0.0.1", "192.0.2.1"}, true},
@@ -121,6 +122,10 @@ TEST(ChooseEndpoint, LocalRuleOverHosts) {
     EXPECT_EQ(builtin.verify_certificate, c.verify) << c.host << " as the local host setting";
     Endpoint given = ChooseEndpoint(kHosts, "local", c.host + ":9999", std::nullopt, resolve);
     EXPECT_EQ(given.verify_certificate, c.verify) << c.host << " as the endpoint";
+    const std::vector<std::string> dialled =
+        c.dials_addresses ? c.addresses : std::vector<std::string>{};
+    EXPECT_EQ(builtin.addresses, dialled) << c.host;
+    EXPECT_EQ(given.addresses, dialled) << c.host;
   }
 }
 
@@ -169,6 +174,18 @@ TEST(IsDnsLabel, Table) {
       {"a\n", false},
   };
   for (const LabelCase& c : cases) EXPECT_EQ(IsDnsLabel(c.text), c.label) << c.text;
+}
+
+TEST(EndpointPort, Table) {
+  struct PortCase {
+    std::string endpoint;
+    std::string port;
+  };
+  const PortCase cases[] = {
+      {"dev.test:9999", "9999"}, {"dev.test", "443"}, {"dev.test:", "443"}, {"127.0.0.1:1", "1"},
+      {"[::1]:8443", "8443"},    {"[::1]", "443"},    {"::1", "443"},
+  };
+  for (const PortCase& c : cases) EXPECT_EQ(EndpointPort(c.endpoint), c.port) << c.endpoint;
 }
 
 TEST(IsLoopbackHost, Table) {

@@ -38,7 +38,7 @@ TEST(ParseTokenAnswer, Refusals) {
       {{401, "Unauthorized", R"({"error":"invalid_client","error_description":"wrong secret"})"},
        R"(oauth2: "invalid_client" "wrong secret")"},
       {{400, "", R"({"error":"x","error_description":"a\nb","error_uri":"https://e/x"})"},
-       R"(oauth2: "x" "a\x0ab" "https://e/x")"},
+       R"(oauth2: "x" "a\nb" "https://e/x")"},
       {{500, "Internal Server Error", "<html>secret-ish body</html>"},
        "oauth2: cannot fetch token: 500 Internal Server Error"},
       {{502, "", ""}, "oauth2: cannot fetch token: 502"},

@@ -26,6 +26,9 @@ struct Tree {
       count = ctx.GetInt64("count");
       force = ctx.GetBool("force");
       count_given = ctx.Changed("count");
+      name = ctx.GetString("name");
+      name_given = ctx.Changed("name");
+      ids_given = ctx.Changed("ids");
     });
     leaf->Flags().StringList("ids", "i", {}, "IDs");
     leaf->Flags().StringMap("label", "l", {}, "Labels");
@@ -52,8 +55,9 @@ struct Tree {
 
   Command root;
   std::ostringstream out, err;
-  bool ran = false, verbose = false, force = false, count_given = false;
-  std::string env;
+  bool ran = false, verbose = false, force = false, count_given = false, name_given = false,
+       ids_given = false;
+  std::string env, name;
   std::vector<std::string> args, ids;
   std::map<std::string, std::string> labels;
   int64_t count = 0;
@@ -133,6 +137,71 @@ TEST(Cli, Errors) {
       EXPECT_EQ(std::string(error.what()), c.want) << testing::PrintToString(c.argv);
     }
     EXPECT_FALSE(t.ran);
+  }
+}
+
+// "--name=" gives the flag the empty text and the next word is never its value; the empty text
+// then meets what the flag's kind makes of it.
+TEST(Cli, EmptyValueAfterEqualsSign) {
+  struct Case {
+    std::vector<std::string> argv;
+    std::string error;  // empty: the leaf runs
+    std::vector<std::string> args = {"x"};
+    std::string name = "";
+    bool name_given = false;
+    std::string env = "staging";
+    bool force = false;
+    bool ids_given = false;
+  };
+  const Case cases[] = {
+      // text
+      {{"group", "leaf", "--name=", "x"}, "", {"x"}, "", true},
+      {{"group", "leaf", "x", "--name="}, "", {"x"}, "", true},
+      {{"--env=", "group", "leaf", "x"}, "", {"x"}, "", false, ""},
+      {{"group", "leaf", "--name=a=", "x"}, "", {"x"}, "a=", true},
+      // a word ending in "=" as the value of the flag before it stays as it is
+      {{"group", "leaf", "--name", "--ids=", "x"}, "", {"x"}, "--ids=", true},
+      // text list: the empty list
+      {{"group", "leaf", "--ids=", "x"}, "", {"x"}, "", false, "staging", false, true},
+      // bool
+      {{"group", "leaf", "--force=false", "x"}, ""},
+      {{"group", "leaf", "--force=true", "x"}, "", {"x"}, "", false, "staging", true},
+      {{"group", "leaf", "--force", "x"}, "", {"x"}, "", false, "staging", true},
+      {{"group", "leaf", "--force=", "x"},
+       "invalid argument \"\" for \"-f, --force\" flag: not a boolean"},
+      {{"--verbose=", "group", "leaf", "x"},
+       "invalid argument \"\" for \"-v, --verbose\" flag: not a boolean"},
+      // integer and key=value map
+      {{"group", "leaf", "--count=", "5", "x"},
+       "invalid argument \"\" for \"-c, --count\" flag: not an integer"},
+      {{"group", "leaf", "--label=", "k=v", "x"},
+       "invalid argument \"\" for \"-l, --label\" flag:  must be formatted as key=value"},
+      // short forms keep their parsing
+      {{"group", "leaf", "-n=", "x"}, "", {"x"}, "=", true},
+      {{"group", "leaf", "-n", "", "x"}, "", {"x"}, "", true},
+      // after a lone "--", a word as it stands
+      {{"group", "leaf", "--", "--name="}, "", {"--name="}},
+      {{"group", "leaf", "x", "--bogus="}, "unknown flag: --bogus"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.argv));
+    Tree t;
+    try {
+      t.Run(c.argv);
+      EXPECT_EQ(c.error, "") << "no error";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()), c.error);
+      EXPECT_FALSE(t.ran);
+      continue;
+    }
+    ASSERT_TRUE(t.ran);
+    EXPECT_EQ(t.args, c.args);
+    EXPECT_EQ(t.name, c.name);
+    EXPECT_EQ(t.name_given, c.name_given);
+    EXPECT_EQ(t.env, c.env);
+    EXPECT_EQ(t.force, c.force);
+    EXPECT_EQ(t.ids_given, c.ids_given);
+    EXPECT_TRUE(t.ids.empty());
   }
 }
 

@@ -11,6 +11,23 @@
 #include "internal/error.h"
 
 namespace orvo::cli {
+namespace {
+
+// CLI11 takes the next word as the value of "--name=". The value is the empty text instead, as
+// every CLI user expects: such a word gets a value CLI11 keeps, a marker no argv can hold (a NUL),
+// and every value and word CLI11 hands back loses it again.
+constexpr char kEmptyValueMarker = '\0';
+
+bool HasEmptyLongValue(const std::string& word) {
+  return word.size() > 3 && word.starts_with("--") && word.find('=') == word.size() - 1;
+}
+
+std::string WithoutMarker(std::string text) {
+  if (!text.empty() && text.back() == kEmptyValueMarker) text.pop_back();
+  return text;
+}
+
+}  // namespace
 
 class Parser {
  public:
@@ -70,7 +87,7 @@ class Parser {
 
   void Record(Flag& flag, const std::string& value) {
     try {
-      flag.Add(value);
+      flag.Add(WithoutMarker(value));
     } catch (...) {
       if (!flag_error_) flag_error_ = std::current_exception();
     }
@@ -108,6 +125,7 @@ namespace {
 // CLI11's texts name the option first ("--output: 1 required TEXT missing").
 std::string ParseErrorText(const CLI::ParseError& error) {
   std::string text = error.what();
+  std::erase(text, kEmptyValueMarker);
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
     return "flag needs an argument: " + text.substr(0, text.find(':'));
   }
@@ -159,6 +177,9 @@ void Command::Execute(const std::vector<std::string>& argv, std::ostream& out, s
   const std::vector<std::string> after_flags(
       end_of_flags == argv.end() ? argv.end() : std::next(end_of_flags), argv.end());
   std::vector<std::string> reversed(std::make_reverse_iterator(end_of_flags), argv.rend());
+  for (std::string& word : reversed) {
+    if (HasEmptyLongValue(word)) word += kEmptyValueMarker;
+  }
   try {
     app.parse(reversed);
   } catch (const CLI::ParseError& error) {
@@ -172,7 +193,7 @@ void Command::Execute(const std::vector<std::string>& argv, std::ostream& out, s
   for (CLI::App* a = chosen_app; a != nullptr; a = a->get_parent()) chain.insert(chain.begin(), a);
   std::vector<std::string> args;
   for (CLI::App* a : chain) {
-    for (auto& word : a->remaining()) args.push_back(std::move(word));
+    for (auto& word : a->remaining()) args.push_back(WithoutMarker(std::move(word)));
   }
   Context context{*chosen, args, out, err, values};
 

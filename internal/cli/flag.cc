@@ -74,6 +74,7 @@ void Flag::Add(const std::string& value) {
       if (!ParseInt64(value)) invalid("not an integer");
       break;
     case FlagKind::kStringMap:
+      if (value.empty()) invalid(" must be formatted as key=value");
       for (const auto& item : SplitComma(value)) {
         if (item.find('=') == std::string::npos) invalid(item + " must be formatted as key=value");
       }

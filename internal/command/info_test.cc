@@ -119,8 +119,8 @@ TEST_F(InfoTest, OutpostIdentifierThatIsNoDnsLabel) {
 TEST_F(InfoTest, OutpostIdentifierWithEscapesIsQuoted) {
   Result r = Orvo({"info", "--outpost", "op\x1b[2J\x1b]0;x\a"}, {});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "Connecting to outpost \"op\\x1b[2J\\x1b]0;x\\x07\"\n");
-  EXPECT_EQ(r.err, "Error: invalid outpost id \"op\\x1b[2J\\x1b]0;x\\x07\": not a DNS label\n");
+  EXPECT_EQ(r.out, "Connecting to outpost \"op\\x1b[2J\\x1b]0;x\\a\"\n");
+  EXPECT_EQ(r.err, "Error: invalid outpost id \"op\\x1b[2J\\x1b]0;x\\a\": not a DNS label\n");
 }
 
 TEST_F(InfoTest, UnreachableEndpoint) {

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The published text reaches the terminal: its control bytes are quoted.
         Case{"checksum_not_base64", Object(kNew, "\x1b]0;owned\a!"),
              "apply update: Updated file has wrong checksum. Expected: (not valid Base64: "
-             "\"\\x1b]0;owned\\x07!\"), got: " +
+             "\"\\x1b]0;owned\\a!\"), got: " +
                  encoding::HexEncode(encoding::Sha256(kNew)),
              "Update available, downloading latest version\n", false, 1},
         Case{"missing_checksum", Object(kNew, nullptr),

@@ -82,6 +82,7 @@ std::shared_ptr<::grpc::Channel> Config::DialWithSignIn(const auth::Endpoint& en
   auto tokens = Step("token source", [&] { return sign_in->TokenSource(); });
   return Step("grpc new client", [&] {
     return auth::Dial({.target = endpoint.target,
+                       .addresses = endpoint.addresses,
                        .verify_certificate = endpoint.verify_certificate,
                        .roots_pem = roots,
                        .keepalive = keepalive,

@@ -10,12 +10,14 @@
 
 namespace orvo::identity {
 
-std::string HttpsGet(const std::string& url, std::stop_token stop, const HttpsOptions& options) {
+std::string HttpsGet(const std::string& url, std::stop_token stop, const HttpsOptions& options,
+                     size_t max_bytes) {
   curl::Request request{.url = url,
                         .protocols = "https",
                         .ca_pem = options.ca_pem,
                         .connect_timeout_seconds = 30,
                         .timeout_seconds = 60,
+                        .max_body_bytes = max_bytes,
                         .stop = stop};
   if (const char* file = std::getenv(X509_get_default_cert_file_env());
       options.ca_pem.empty() && file != nullptr && *file != '\0') {

@@ -1,6 +1,7 @@
 // A plain HTTPS GET over libcurl, for documents such as the user pool's key set.
 #pragma once
 
+#include <cstddef>
 #include <stop_token>
 #include <string>
 
@@ -11,8 +12,10 @@ struct HttpsOptions {
   std::string ca_pem;
 };
 
-// The body of a 200 answer. Throws orvo::Error for a transport failure, a stop request or any
-// other status; the text names the URL, never a body.
-std::string HttpsGet(const std::string& url, std::stop_token stop, const HttpsOptions& options);
+// The body of a 200 answer of at most `max_bytes`. Throws orvo::Error for a transport failure, a
+// longer body (not read further), a stop request or any other status; the text names the URL,
+// never a body.
+std::string HttpsGet(const std::string& url, std::stop_token stop, const HttpsOptions& options,
+                     size_t max_bytes);
 
 }  // namespace orvo::identity

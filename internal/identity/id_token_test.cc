@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "internal/error.h"
+#include "internal/identity/key_set.h"
 #include "testing/keyset/test_key_set.h"
 #include "testing/matchers/error_text.h"
 
@@ -153,6 +154,30 @@ TEST(IsIDTokenValid, FetchesTheKeySetEveryTimeOverTrustedHttpsOnly) {
               ThrowsErrorText(AllOf(StartsWith("parsing token: fetching jwk set: GET https://"),
                                     Not(HasSubstr(token)))));
   EXPECT_EQ(keys.fetches(), 2);
+}
+
+TEST(IsIDTokenValid, ReadsNoKeySetLongerThanItsBound) {
+  testing_support::TestKeySet keys;
+  const std::string token = keys.Sign(kGood, kLater);
+  nlohmann::json padded = keys.key_set();
+  padded["padding"] = "";
+  const size_t bare = padded.dump().size();
+  struct {
+    size_t bytes;
+    bool read;
+  } cases[] = {{kMaxKeySetBytes, true}, {kMaxKeySetBytes + 1, false}, {8 * kMaxKeySetBytes, false}};
+  for (const auto& c : cases) {
+    padded["padding"] = std::string(c.bytes - bare, 'x');
+    keys.SetKeySet(padded);
+    if (c.read) {
+      EXPECT_TRUE(IsIDTokenValid({}, token, keys.issuer(), keys.Options())) << c.bytes;
+    } else {
+      EXPECT_THAT([&] { IsIDTokenValid({}, token, keys.issuer(), keys.Options()); },
+                  ThrowsErrorText(AllOf(StartsWith("parsing token: fetching jwk set: GET https://"),
+                                        HasSubstr("answer body larger than 1048576 bytes"))))
+          << c.bytes;
+    }
+  }
 }
 
 TEST(GetIDToken, UsesTheStoredTokenOnlyWhenValid) {

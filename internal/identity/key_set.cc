@@ -57,8 +57,8 @@ std::string KeySetUrl(const std::string& issuer) {
 nlohmann::json FetchKeySet(const std::string& issuer, std::stop_token stop,
                            const HttpsOptions& options) {
   return Step("fetching jwk set", [&] {
-    nlohmann::json set =
-        nlohmann::json::parse(HttpsGet(KeySetUrl(issuer), stop, options), nullptr, false);
+    nlohmann::json set = nlohmann::json::parse(
+        HttpsGet(KeySetUrl(issuer), stop, options, kMaxKeySetBytes), nullptr, false);
     if (!set.is_object() || !set.contains("keys") || !set["keys"].is_array()) {
       throw Error("the answer is not a JSON Web Key set");
     }

@@ -3,6 +3,7 @@
 
 #include <openssl/evp.h>
 
+#include <cstddef>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stop_token>
@@ -17,7 +18,11 @@ using PublicKey = std::shared_ptr<EVP_PKEY>;
 // "https://<issuer host and path>/.well-known/jwks.json"; an issuer given with its scheme keeps it.
 std::string KeySetUrl(const std::string& issuer);
 
-// Fetches and parses the key set; nothing is cached. Throws orvo::Error ("fetching jwk set: %w").
+// A key set holds a few keys of a few hundred bytes each; one far larger is not read into memory.
+inline constexpr size_t kMaxKeySetBytes = 1 << 20;
+
+// Fetches and parses the key set; nothing is cached. Throws orvo::Error ("fetching jwk set: %w"),
+// also for an answer longer than kMaxKeySetBytes.
 nlohmann::json FetchKeySet(const std::string& issuer, std::stop_token stop,
                            const HttpsOptions& options);
 

@@ -19,6 +19,11 @@
 //   process::Command list{.argv = {"git", "ls-files"}, .out = process::Output::kCapture};
 //   std::string files = process::Run(list).out;
 //
+//   process::Command login{.argv = {"docker", "login", ...},
+//                          .out = process::Output::kCapture,
+//                          .err = process::Output::kWithOut};
+//   std::string both = process::Run(login).out;  // as a terminal would have shown them
+//
 // Detach starts what the tool neither waits for nor ends (the browser).
 #pragma once
 
@@ -54,6 +59,9 @@ enum class Output {
   kCapture,  // collected into Result::out or Result::err
   kStderr,   // the tool's standard error
   kNull,     // /dev/null
+  // For Command::err only: wherever the child's standard output goes, through the same
+  // descriptor (2>&1); with out kCapture both streams land in Result::out in the order written.
+  kWithOut,
 };
 
 struct Command {
@@ -92,7 +100,8 @@ struct Result {
 
 // Starts the child and waits for it; the child's own failure is in the result. Throws
 // orvo::Error without starting anything: "context canceled" for a stopped token, "interrupted"
-// while an interrupt is ending the tool, ErrnoError "chdir <dir>: ..." and "exec: <argv[0]>: ...".
+// while an interrupt is ending the tool, ErrnoError "chdir <dir>: ..." and "exec: <argv[0]>: ...";
+// std::invalid_argument for Command::out kWithOut.
 Result Run(const Command& command, std::stop_token stop = {});
 
 // Starts the child in a session of its own with every standard stream on /dev/null, and

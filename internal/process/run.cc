@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 
 #include "internal/error.h"
 #include "internal/process/live_children.h"
@@ -49,8 +50,20 @@ detail::Stream StreamFor(Output output, std::optional<Pipe>& pipe) {
       return {detail::Stream::Kind::kDescriptor, STDERR_FILENO};
     case Output::kNull:
       return {detail::Stream::Kind::kNull};
+    case Output::kWithOut:
+      throw std::invalid_argument("process: standard output cannot go with itself");
   }
   return {};
+}
+
+// The child's standard error for `command`, once its standard output is `out`.
+detail::Stream ErrorStreamFor(const Command& command, const detail::Stream& out,
+                              std::optional<Pipe>& pipe) {
+  if (command.err != Output::kWithOut) return StreamFor(command.err, pipe);
+  if (out.kind == detail::Stream::Kind::kInherit) {
+    return {detail::Stream::Kind::kDescriptor, STDOUT_FILENO};
+  }
+  return out;
 }
 
 // Writes what the pipe takes now; false once the child stopped reading.
@@ -142,7 +155,7 @@ Result Run(const Command& command, std::stop_token stop) {
       break;
   }
   options.out = StreamFor(command.out, out);
-  options.err = StreamFor(command.err, err);
+  options.err = ErrorStreamFor(command, options.out, err);
 
   UniqueFd wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!wake) throw ErrnoError("eventfd");

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <stdexcept>
 #include <thread>
 
 #include "internal/error.h"
@@ -53,6 +54,21 @@ Command With(Command command, void (*change)(Command&)) {
 
 const std::string kMegabyte(1 << 20, 'x');
 
+// "out 1\nerr 1\nout 2\n..." : more than a pipe holds, so the reader must keep up.
+std::string Alternating(int lines) {
+  std::string text;
+  for (int i = 1; i <= lines; ++i) {
+    text += "out " + std::to_string(i) + "\nerr " + std::to_string(i) + "\n";
+  }
+  return text;
+}
+
+Command Combined(const std::string& script) {
+  Command command = Shell(script);
+  command.err = Output::kWithOut;
+  return command;
+}
+
 class RunTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RunTest, ExitsAsTheChildDid) {
@@ -71,6 +87,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"success", Shell("exit 0"), 0, 0, "", ""},
         Case{"exit_code", Shell("exit 3"), 3, 0, "", ""},
         Case{"both_outputs", Shell("printf out; printf err >&2; exit 1"), 1, 0, "out", "err"},
+        // One pipe for both: the order written, not one stream after the other.
+        Case{"both_outputs_in_one_buffer",
+             Combined("printf 'Error ' >&2; printf 'response '; printf 'from daemon: ' >&2;"
+                      " printf denied; exit 1"),
+             1, 0, "Error response from daemon: denied", ""},
+        Case{"both_outputs_in_one_buffer_past_a_pipe",
+             Combined("i=1; while [ $i -le 6000 ]; do echo \"out $i\"; echo \"err $i\" >&2;"
+                      " i=$((i + 1)); done"),
+             0, 0, Alternating(6000), ""},
         Case{"argv_unchanged",
              {.argv = {"/bin/sh", "-c", "printf '[%s]' \"$@\"", "sh", "a b", "$HOME", "*"},
               .out = Output::kCapture},
@@ -277,6 +302,22 @@ TEST(Run, OutputPassedThroughOrToStandardError) {
   }
   EXPECT_EQ(testing_support::ReadFile(dir / "out"), "one\n");
   EXPECT_EQ(testing_support::ReadFile(dir / "err"), "two\nthree\n");
+}
+
+TEST(Run, StandardErrorFollowsStandardOutput) {
+  const char* script = "echo a; echo b >&2; echo c";
+  ScratchDir dir;
+  {
+    Redirected out(STDOUT_FILENO, dir / "out"), err(STDERR_FILENO, dir / "err");
+    process::Run({.argv = {"/bin/sh", "-c", script}, .err = Output::kWithOut});
+    process::Run(
+        {.argv = {"/bin/sh", "-c", script}, .out = Output::kStderr, .err = Output::kWithOut});
+    process::Run(
+        {.argv = {"/bin/sh", "-c", script}, .out = Output::kNull, .err = Output::kWithOut});
+  }
+  EXPECT_EQ(testing_support::ReadFile(dir / "out"), "a\nb\nc\n");
+  EXPECT_EQ(testing_support::ReadFile(dir / "err"), "a\nb\nc\n");
+  EXPECT_THROW(process::Run({.argv = {"true"}, .out = Output::kWithOut}), std::invalid_argument);
 }
 
 }  // namespace

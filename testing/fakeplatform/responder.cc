@@ -76,6 +76,7 @@ Answer Responder::Respond(const Call& call) {
   ordered_json record;
   record["method"] = call.method;
   record["metadata"] = MetadataRecord(call);
+  if (!call.authority.empty()) record["authority"] = call.authority;
   record["request"] = nullptr;
   record["request_base64"] =
       call.request ? ordered_json(encoding::Base64Encode(*call.request)) : nullptr;

@@ -17,6 +17,7 @@ struct Call {
   std::string method;                                         // wire path
   std::vector<std::pair<std::string, std::string>> metadata;  // as received, keys lower case
   std::optional<std::string> request;                         // absent when none was sent
+  std::string authority = {};  // the :authority the call named; recorded when not empty
 };
 
 class Responder {

@@ -42,6 +42,7 @@ class CallReactor : public ::grpc::ServerGenericBidiReactor {
     for (const auto& [key, value] : context_->client_metadata()) {
       call.metadata.emplace_back(ToString(key), ToString(value));
     }
+    call.authority = ToString(context_->ExperimentalGetAuthority());
     if (ok) call.request = ToString(request_);
     Answer answer = responder_.Respond(call);
     for (const std::string& message : answer.messages) {

@@ -31,6 +31,7 @@ class TestKeySet {
   std::string Sign(const nlohmann::json& header, const nlohmann::json& claims) const;
   // Served instead of the default set {"keys": [the RSA key under kid "key-1"]}.
   void SetKeySet(nlohmann::json key_set) { key_set_ = std::move(key_set); }
+  const nlohmann::json& key_set() const { return key_set_; }
   int fetches() const { return fetches_; }
 
  private:

@@ -7,7 +7,8 @@ Appends one JSON line to DIR/calls.jsonl: the program's name, its arguments, wor
 environment and standard input (not read from a terminal). Then, when DIR/NAME.wait exists,
 notes "started" in DIR/NAME.started and waits for SIGINT or SIGTERM, recording it in
 DIR/NAME.signal; exits with the status in DIR/NAME.status (default 0), after printing
-DIR/NAME.output to standard output when it exists.
+DIR/NAME.output to standard output when it exists, and the pieces of DIR/NAME.pieces (a JSON
+list of [descriptor, text]) one write each, in order.
 """
 
 import json
@@ -31,6 +32,10 @@ def main():
         with open(path("output")) as f:
             sys.stdout.write(f.read())
             sys.stdout.flush()
+    if os.path.exists(path("pieces")):
+        with open(path("pieces")) as f:
+            for fd, text in json.load(f):
+                os.write(fd, text.encode())
     if os.path.exists(path("wait")):
         received = []
 

@@ -23,6 +23,11 @@ void StandIns::SetOutput(const std::string& program, const std::string& text) co
   WriteFile(dir_ / (program + ".output"), text);
 }
 
+void StandIns::SetPieces(const std::string& program,
+                         const std::vector<std::pair<int, std::string>>& pieces) const {
+  WriteFile(dir_ / (program + ".pieces"), nlohmann::json(pieces).dump());
+}
+
 void StandIns::WaitForSignal(const std::string& program) const {
   WriteFile(dir_ / (program + ".wait"), "");
 }

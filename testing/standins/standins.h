@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/process/files.h"
@@ -22,6 +23,10 @@ class StandIns {
   void SetStatus(const std::string& program, int status) const;
   // The program's next runs print `text` on standard output.
   void SetOutput(const std::string& program, const std::string& text) const;
+  // The program's next runs write each {descriptor, text} piece in turn, one write each, after
+  // the text of SetOutput.
+  void SetPieces(const std::string& program,
+                 const std::vector<std::pair<int, std::string>>& pieces) const;
   // The program's next runs wait for SIGINT or SIGTERM, then exit with 130.
   void WaitForSignal(const std::string& program) const;
   // The signal name that ended a waiting run ("SIGINT"), empty before.

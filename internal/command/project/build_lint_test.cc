@@ -73,8 +73,9 @@ TEST_P(BuildFailureTest, Fails) {
   const Failure& f = GetParam();
   StartCloud(Registry(f.token));
   standins_.SetStatus("docker", f.docker_status);
-  // A tool that echoes the password must not carry it into the error.
-  standins_.SetOutput("docker", "Error response from daemon: denied for hunter2\n");
+  // A tool that echoes the password must not carry it into the error. Its error comes in two
+  // writes to its two streams, and reads in the order written.
+  standins_.SetPieces("docker", {{2, "Error response from daemon: "}, {1, "denied for hunter2\n"}});
   standins_.SetStatus("goreleaser", f.goreleaser_status);
   if (f.metadata != nullptr)
     testing_support::WriteFile(repo() / "dist" / "metadata.json", f.metadata);

@@ -1,10 +1,13 @@
 #include "internal/command/project/project_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <yaml-cpp/yaml.h>
 
 #include "internal/error.h"
 #include "internal/read_file.h"
+#include "internal/unique_fd.h"
 
 namespace orvo::command::projectcmd {
 namespace {
@@ -118,6 +121,22 @@ bool HasEntry(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+// The project file chooses what `project run` executes, so one that another user could have
+// written is refused, as version-control tools refuse repositories owned by others; a FIFO or a
+// device at its name is neither waited on nor read.
+std::string ReadTrustedFile(const fs::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) throw ErrnoError("open " + path.string());
+  struct stat info;
+  if (::fstat(fd.get(), &info) != 0) throw ErrnoError("stat " + path.string());
+  if (!S_ISREG(info.st_mode)) throw Error("not a regular file");
+  if (info.st_uid != ::geteuid() && info.st_uid != 0) {
+    throw Error("owned by another user (uid " + std::to_string(info.st_uid) + ")");
+  }
+  if ((info.st_mode & S_IWOTH) != 0) throw Error("writable by anyone");
+  return ReadToEnd(fd.get(), path, kMaxProjectFileBytes);
+}
+
 }  // namespace
 
 DeployConfig ParseProjectFile(const std::string& text) {
@@ -156,8 +175,8 @@ fs::path FindConfigFile(const fs::path& start) {
 
 LoadedProject LoadConfig(const std::optional<fs::path>& cwd) {
   fs::path path = FindConfigFile(cwd ? *cwd : WorkingDirectory());
-  std::string text = Step("failed to read config file " + path.string(),
-                          [&] { return ReadWholeFile(path, kMaxProjectFileBytes); });
+  std::string text =
+      Step("failed to read config file " + path.string(), [&] { return ReadTrustedFile(path); });
   DeployConfig config = Step("failed to parse config file", [&] { return ParseProjectFile(text); });
   return {std::move(config), path.parent_path()};
 }

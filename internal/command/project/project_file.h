@@ -63,9 +63,10 @@ DeployConfig ParseProjectFile(const std::string& text);
 // Throws ".orvo.yaml not found in <start> or any parent directory".
 std::filesystem::path FindConfigFile(const std::filesystem::path& start);
 
-// Finds, reads and decodes the project file from `cwd` (default: the working directory).
-// Throws "failed to get current directory: %w", FindConfigFile's error, "failed to read config
-// file %s: %w" and "failed to parse config file: %w".
+// Finds, reads and decodes the project file from `cwd` (default: the working directory). Only a
+// regular file owned by the user or by root and not writable by anyone is read. Throws "failed to
+// get current directory: %w", FindConfigFile's error, "failed to read config file %s: %w" (also
+// for a file refused) and "failed to parse config file: %w".
 LoadedProject LoadConfig(const std::optional<std::filesystem::path>& cwd = std::nullopt);
 
 // The nearest directory from the working directory upwards that holds ".git" (a directory or a

@@ -3,7 +3,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "internal/error.h"
 #include "testing/matchers/error_text.h"
@@ -108,6 +111,42 @@ TEST_F(ProjectTree, LoadFailures) {
   testing_support::WriteFile(start / ".orvo.yaml", "services: text\n");
   EXPECT_THAT([&] { LoadConfig(start); },
               ThrowsErrorText(StartsWith("failed to parse config file: ")));
+}
+
+TEST_F(ProjectTree, ReadsOnlyAFileNoOtherUserCouldHaveWritten) {
+  const fs::path file = root_ / "a" / ".orvo.yaml";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* error;  // nullptr: the file loads
+  };
+  const auto regular = [&](mode_t mode, uid_t owner) {
+    return [&file, mode, owner] {
+      testing_support::WriteFile(file, "services: [{name: api}]\n");
+      ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+      ASSERT_EQ(::chown(file.c_str(), owner, owner), 0);
+    };
+  };
+  const Case cases[] = {
+      {"fifo, not waited on", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); },
+       "not a regular file"},
+      {"another user's, world-writable", regular(0666, 65534), "owned by another user (uid 65534)"},
+      {"another user's", regular(0644, 65534), "owned by another user (uid 65534)"},
+      {"own, world-writable", regular(0666, ::geteuid()), "writable by anyone"},
+      {"own, group-writable", regular(0664, ::geteuid()), nullptr},
+      {"own, owner-only", regular(0600, ::geteuid()), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file);
+    c.make();
+    if (c.error == nullptr) {
+      EXPECT_EQ(LoadConfig(root_ / "a" / "b").config.services.at(0).name, "api");
+    } else {
+      EXPECT_THAT([&] { LoadConfig(root_ / "a" / "b"); },
+                  ThrowsErrorText("failed to read config file " + file.string() + ": " + c.error));
+    }
+  }
 }
 
 TEST_F(ProjectTree, RepositoryRoot) {

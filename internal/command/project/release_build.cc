@@ -49,7 +49,7 @@ void EcrLogin(std::ostream& out, std::stop_token stop) {
       .in = process::Input::kBuffer,
       .input = password,
       .out = process::Output::kCapture,
-      .err = process::Output::kCapture};
+      .err = process::Output::kWithOut};
   process::Result result;
   try {
     result = process::Run(login, stop);
@@ -57,8 +57,7 @@ void EcrLogin(std::ostream& out, std::stop_token stop) {
     throw Error(std::string("docker login failed: : ") + e.what(), std::current_exception());
   }
   if (!result.Succeeded()) {
-    throw Error("docker login failed: " + Redact(result.out + result.err, password) + ": " +
-                result.Status());
+    throw Error("docker login failed: " + Redact(result.out, password) + ": " + result.Status());
   }
 }
 

@@ -1,23 +1,15 @@
-// UTF-8 decoding and encoding. Invalid bytes decode as U+FFFD, one byte at a time, so that any
-// input can be walked without failing.
+// The toolkit walks text rune by rune with the shared UTF-8 decoder.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "internal/encoding/utf8.h"
 
 namespace orvo::ui::term {
 
-inline constexpr char32_t kReplacementRune = 0xFFFD;
-
-// Decodes the rune that starts at `*pos` and moves `*pos` past it. `*pos` must be before the end.
-char32_t DecodeRune(std::string_view text, size_t* pos);
-
-// True when `text` ends in the first bytes of a multi-byte sequence that more bytes could finish.
-bool EndsInPartialRune(std::string_view text);
-
-void AppendRune(std::string& out, char32_t rune);
-
-std::u32string ToRunes(std::string_view text);
-std::string FromRunes(std::u32string_view runes);
+using encoding::AppendRune;
+using encoding::DecodeRune;
+using encoding::EndsInPartialRune;
+using encoding::FromRunes;
+using encoding::kReplacementRune;
+using encoding::ToRunes;
 
 }  // namespace orvo::ui::term

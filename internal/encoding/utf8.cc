@@ -1,6 +1,6 @@
-#include "internal/ui/term/utf8.h"
+#include "internal/encoding/utf8.h"
 
-namespace orvo::ui::term {
+namespace orvo::encoding {
 namespace {
 
 // Length of the sequence a lead byte starts, 0 for a byte that cannot lead.
@@ -89,4 +89,4 @@ std::string FromRunes(std::u32string_view runes) {
   return out;
 }
 
-}  // namespace orvo::ui::term
+}  // namespace orvo::encoding
