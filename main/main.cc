@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "internal/auth/openssl_at_exit.h"
 #include "internal/command/root.h"
 #include "internal/command/run_main.h"
 
 int main(int argc, char** argv) {
-  orvo::auth::KeepOpenSslAtExit();
-  static std::unique_ptr<orvo::cli::Command> root = orvo::command::NewRootCommand();
-  return orvo::command::RunMain(*root, {argv + 1, argv + argc}, std::cout, std::cerr);
+  // Never destroyed: the process's end reclaims the tree, and each start pays nothing at exit
+  // for it.
+  static orvo::cli::Command& root = *orvo::command::NewRootCommand().release();
+  return orvo::command::RunMain(root, {argv + 1, argv + argc}, std::cout, std::cerr);
 }

@@ -88,9 +88,25 @@ Command& Command::SetVersion(std::string text) {
 }
 
 Command& Command::AddCommand(std::unique_ptr<Command> child) {
+  children();  // the deferred ones first, in their order
   child->parent_ = this;
   children_.push_back(std::move(child));
   return *children_.back();
+}
+
+Command& Command::SetSubcommands(std::function<void(Command&)> add) {
+  add_subcommands_ = std::move(add);
+  return *this;
+}
+
+const std::vector<std::unique_ptr<Command>>& Command::children() const {
+  if (add_subcommands_) {
+    auto add = std::move(add_subcommands_);
+    add_subcommands_ = nullptr;
+    // Commands are never made const; a tree handed out as const still grows on first look.
+    add(const_cast<Command&>(*this));
+  }
+  return children_;
 }
 
 void Command::AddGroup(std::string id, std::string title) {
@@ -106,7 +122,7 @@ std::string Command::CommandPath() const {
 const Command& Command::Root() const { return parent_ == nullptr ? *this : parent_->Root(); }
 
 Command* Command::FindChild(const std::string& word) const {
-  for (const auto& child : children_) {
+  for (const auto& child : children()) {
     if (child->Name() == word) return child.get();
     for (const auto& alias : child->aliases_) {
       if (alias == word) return child.get();

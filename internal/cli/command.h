@@ -81,6 +81,9 @@ class Command {
   Command& SetVersion(std::string text);
 
   Command& AddCommand(std::unique_ptr<Command> child);
+  // Subcommands that `add` adds when they are first needed (help, completion, a word of the
+  // command line that may name one), so a start builds only the part of the tree it reaches.
+  Command& SetSubcommands(std::function<void(Command&)> add);
   void AddGroup(std::string id, std::string title);
 
   FlagSet& Flags() { return flags_; }
@@ -97,7 +100,7 @@ class Command {
   const std::vector<std::string>& aliases() const { return aliases_; }
   const std::string& group_id() const { return group_; }
   const std::vector<Group>& groups() const { return groups_; }
-  const std::vector<std::unique_ptr<Command>>& children() const { return children_; }
+  const std::vector<std::unique_ptr<Command>>& children() const;
   const ArgRule& arg_rule() const { return args_; }
   bool hidden() const { return hidden_; }
   const std::vector<std::string>& valid_args() const { return valid_args_; }
@@ -137,6 +140,7 @@ class Command {
   FlagSet flags_;
   FlagSet persistent_flags_;
   std::vector<std::unique_ptr<Command>> children_;
+  mutable std::function<void(Command&)> add_subcommands_;
   Command* parent_ = nullptr;
 };
 

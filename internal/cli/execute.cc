@@ -33,7 +33,9 @@ class Parser {
  public:
   explicit Parser(Command& root) : root_(root) {}
 
-  void Build(Command& command, CLI::App& app) {
+  // Only the subcommands that a word of `argv` names: CLI11 matches a subcommand by its exact
+  // name or alias, so it could enter no other, and a start pays for the path it takes.
+  void Build(Command& command, CLI::App& app, const std::vector<std::string>& argv) {
     app.allow_extras();
     app.fallthrough();
     app.set_help_flag();
@@ -41,11 +43,12 @@ class Parser {
     app.require_subcommand(0, 1);
     for (const auto& flag : command.flags_.all()) AddFlag(app, *flag);
     for (const auto& flag : command.persistent_flags_.all()) AddFlag(app, *flag);
-    for (const auto& child : command.children_) {
+    for (const auto& child : command.children()) {
+      if (!Named(*child, argv)) continue;
       CLI::App* sub = app.add_subcommand(child->Name(), child->short_);
       for (const auto& alias : child->aliases_) sub->alias(alias);
       apps_.emplace_back(sub, child.get());
-      Build(*child, *sub);
+      Build(*child, *sub, argv);
     }
   }
 
@@ -79,6 +82,17 @@ class Parser {
   bool version() const { return version_; }
 
  private:
+  static bool Named(const Command& command, const std::vector<std::string>& argv) {
+    const std::string name = command.Name();
+    for (const auto& word : argv) {
+      if (word == name) return true;
+      for (const auto& alias : command.aliases_) {
+        if (word == alias) return true;
+      }
+    }
+    return false;
+  }
+
   static std::string Spec(const Flag& flag) {
     std::string spec = "--" + flag.name();
     if (!flag.shorthand().empty()) spec += ",-" + flag.shorthand();
@@ -169,7 +183,7 @@ void Command::Execute(const std::vector<std::string>& argv, std::ostream& out, s
   }
   CLI::App app(short_, Name());
   Parser parser(*this);
-  parser.Build(*this, app);
+  parser.Build(*this, app, argv);
   parser.AddRootFlags(app);
 
   // Words after a lone "--" are positional arguments as they stand, flags or not.

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <map>
 
+#include "internal/auth/openssl_at_exit.h"
 #include "internal/cli/builtins.h"
 #include "internal/command/auth/auth.h"
 #include "internal/command/backup/backup.h"
@@ -59,8 +60,10 @@ void RegisterGlobalFlags(cli::Command& root) {
   registry.BindEnv("stellarch-endpoint", {"ORVO_ENDPOINT", "STELLARCH_ENDPOINT"});
 }
 
-// Runs before every command, not for the version flag or help.
+// Runs before every command, not for the version flag, help or completion, which so never
+// set up OpenSSL.
 void PrepareCommand(cli::Context& ctx) {
+  auth::KeepOpenSslAtExit();
   log::Install(ConfigFrom(ctx.values)->Options().verbose ? log::Level::kDebug : log::Level::kWarn,
                ctx.err);
   api::RegisterDescriptors();
@@ -115,7 +118,8 @@ std::unique_ptr<cli::Command> NewRootCommand() {
 
 void Execute(cli::Command& root, const std::vector<std::string>& args, std::ostream& out,
              std::ostream& err) {
-  static Config config;
+  // Never destroyed: the process's end reclaims it, and a start-up pays nothing at exit for it.
+  static Config& config = *new Config;
   // However the command ended, its connections close now: left to the registry's static
   // destruction, gRPC would tear them down while the statics it uses are going.
   struct CloseConnections {

@@ -9,9 +9,11 @@ std::unique_ptr<cli::Command> NewCommand() {
   command->SetLong(
       "Manage authentication: log in via browser-based OAuth flow, check status, and clear "
       "stored credentials.");
-  command->AddCommand(NewLoginCommand());
-  command->AddCommand(NewLogoutCommand());
-  command->AddCommand(NewStatusCommand());
+  command->SetSubcommands([](cli::Command& children) {
+    children.AddCommand(NewLoginCommand());
+    children.AddCommand(NewLogoutCommand());
+    children.AddCommand(NewStatusCommand());
+  });
   return command;
 }
 

@@ -9,8 +9,10 @@ std::unique_ptr<cli::Command> NewCommand() {
   command->SetLong(
       "Create and restore instance backups. Backups capture the full state of an instance "
       "including its database.");
-  command->AddCommand(NewCreateCommand());
-  command->AddCommand(NewRestoreCommand());
+  command->SetSubcommands([](cli::Command& children) {
+    children.AddCommand(NewCreateCommand());
+    children.AddCommand(NewRestoreCommand());
+  });
   return command;
 }
 

@@ -10,9 +10,11 @@ std::unique_ptr<cli::Command> NewCommand() {
   command->SetLong(
       "Manage Redis cache clusters: open tunnels, adjust capacity, configure maintenance windows, "
       "and set tags.");
-  clustercmd::AddClusterCommands<clustercmd::CacheCluster>(*command);
-  command->AddCommand(NewAnalyzeCommand());
-  command->AddCommand(NewRedisCliCommand());
+  command->SetSubcommands([](cli::Command& children) {
+    clustercmd::AddClusterCommands<clustercmd::CacheCluster>(children);
+    children.AddCommand(NewAnalyzeCommand());
+    children.AddCommand(NewRedisCliCommand());
+  });
   return command;
 }
 

@@ -9,7 +9,9 @@ std::unique_ptr<cli::Command> NewCommand() {
   command->SetLong(
       "Manage MySQL database instances: open tunnels, adjust capacity, configure maintenance "
       "windows, and set tags.");
-  clustercmd::AddClusterCommands<clustercmd::DatabaseCluster>(*command);
+  command->SetSubcommands([](cli::Command& children) {
+    clustercmd::AddClusterCommands<clustercmd::DatabaseCluster>(children);
+  });
   return command;
 }
 

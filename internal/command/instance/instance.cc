@@ -9,21 +9,23 @@ std::unique_ptr<cli::Command> NewCommand() {
   group->SetLong(
       "Manage Corvana Cloud instances: create, inspect, configure domains, environment "
       "variables, and database access.");
-  group->AddCommand(NewCreateCommand());
-  group->AddCommand(NewInfoCommand());
-  group->AddCommand(NewDeleteCommand());
-  group->AddCommand(NewGetIdByNameCommand());
-  group->AddCommand(NewMigrateCommand());
-  group->AddCommand(NewResetCommand());
-  group->AddCommand(NewRestoreCommand());
-  group->AddCommand(NewRunCommandCommand());
-  group->AddCommand(NewSetEnvVarsCommand());
-  group->AddCommand(NewSetTagsCommand());
-  group->AddCommand(NewConnectDomainCommand());
-  group->AddCommand(NewDisconnectDomainCommand());
-  group->AddCommand(NewRedirectDomainCommand());
-  group->AddCommand(NewMySQLShellCommand());
-  group->AddCommand(NewAdminerCommand());
+  group->SetSubcommands([](cli::Command& children) {
+    children.AddCommand(NewCreateCommand());
+    children.AddCommand(NewInfoCommand());
+    children.AddCommand(NewDeleteCommand());
+    children.AddCommand(NewGetIdByNameCommand());
+    children.AddCommand(NewMigrateCommand());
+    children.AddCommand(NewResetCommand());
+    children.AddCommand(NewRestoreCommand());
+    children.AddCommand(NewRunCommandCommand());
+    children.AddCommand(NewSetEnvVarsCommand());
+    children.AddCommand(NewSetTagsCommand());
+    children.AddCommand(NewConnectDomainCommand());
+    children.AddCommand(NewDisconnectDomainCommand());
+    children.AddCommand(NewRedirectDomainCommand());
+    children.AddCommand(NewMySQLShellCommand());
+    children.AddCommand(NewAdminerCommand());
+  });
   return group;
 }
 

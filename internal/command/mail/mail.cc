@@ -9,10 +9,12 @@ std::unique_ptr<cli::Command> NewCommand() {
   command->SetLong(
       "Manage mail configurations for instances: create, delete, and inspect mail sending "
       "setups.");
-  command->AddCommand(NewCreateConfigCommand());
-  command->AddCommand(NewDeleteConfigCommand());
-  command->AddCommand(NewGetConfigCommand());
-  command->AddCommand(NewListConfigsCommand());
+  command->SetSubcommands([](cli::Command& children) {
+    children.AddCommand(NewCreateConfigCommand());
+    children.AddCommand(NewDeleteConfigCommand());
+    children.AddCommand(NewGetConfigCommand());
+    children.AddCommand(NewListConfigsCommand());
+  });
   return command;
 }
 

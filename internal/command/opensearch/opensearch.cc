@@ -9,7 +9,9 @@ std::unique_ptr<cli::Command> NewCommand() {
   command->SetLong(
       "Manage OpenSearch clusters: adjust capacity, configure maintenance windows, refresh "
       "indices, and set tags.");
-  clustercmd::AddClusterCommands<clustercmd::OpensearchCluster>(*command);
+  command->SetSubcommands([](cli::Command& children) {
+    clustercmd::AddClusterCommands<clustercmd::OpensearchCluster>(children);
+  });
   return command;
 }
 

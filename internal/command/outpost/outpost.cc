@@ -9,8 +9,10 @@ std::unique_ptr<cli::Command> NewCommand() {
   command->SetLong(
       "Manage outposts: list available outposts and create new ones for regional infrastructure "
       "deployments.");
-  command->AddCommand(NewCreateCommand());
-  command->AddCommand(NewListCommand());
+  command->SetSubcommands([](cli::Command& children) {
+    children.AddCommand(NewCreateCommand());
+    children.AddCommand(NewListCommand());
+  });
   return command;
 }
 

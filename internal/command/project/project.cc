@@ -10,10 +10,12 @@ std::unique_ptr<cli::Command> NewCommand() {
   command->SetAliases({"p"});
   // Its own handler, so that words naming no subcommand print the help too, with success.
   command->SetRun([](cli::Context& ctx) { ctx.out << cli::HelpText(ctx.command); });
-  command->AddCommand(NewBuildCommand());
-  command->AddCommand(NewLintCommand());
-  command->AddCommand(NewDeployCommand());
-  command->AddCommand(NewRunCommand());
+  command->SetSubcommands([](cli::Command& children) {
+    children.AddCommand(NewBuildCommand());
+    children.AddCommand(NewLintCommand());
+    children.AddCommand(NewDeployCommand());
+    children.AddCommand(NewRunCommand());
+  });
   return command;
 }
 

@@ -10,12 +10,14 @@ std::unique_ptr<cli::Command> NewCommand() {
   command->SetLong(
       "Manage rate-limit rules: create, delete, list, import, and export rules that control HTTP "
       "request rates.");
-  command->AddCommand(NewCreateCommand());
-  command->AddCommand(NewDeleteCommand());
-  command->AddCommand(NewExportCommand());
-  command->AddCommand(NewImportCommand());
-  command->AddCommand(NewListCommand());
-  command->AddCommand(NewShowCommand());
+  command->SetSubcommands([](cli::Command& children) {
+    children.AddCommand(NewCreateCommand());
+    children.AddCommand(NewDeleteCommand());
+    children.AddCommand(NewExportCommand());
+    children.AddCommand(NewImportCommand());
+    children.AddCommand(NewListCommand());
+    children.AddCommand(NewShowCommand());
+  });
   return command;
 }
 

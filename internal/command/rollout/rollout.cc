@@ -9,10 +9,12 @@ std::unique_ptr<cli::Command> NewCommand() {
   command->SetLong(
       "Manage version rollouts: create, start, inspect, and abort rolling updates of Corvana "
       "versions across instances.");
-  for (auto make :
-       {NewAbortCommand, NewCreateCommand, NewInfoCommand, NewStartCommand, NewUpdateTagsCommand}) {
-    command->AddCommand(make());
-  }
+  command->SetSubcommands([](cli::Command& children) {
+    for (auto make : {NewAbortCommand, NewCreateCommand, NewInfoCommand, NewStartCommand,
+                      NewUpdateTagsCommand}) {
+      children.AddCommand(make());
+    }
+  });
   return command;
 }
 

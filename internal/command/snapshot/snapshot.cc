@@ -9,10 +9,12 @@ std::unique_ptr<cli::Command> NewCommand() {
   command->SetLong(
       "Manage instance snapshots: create, list, rename, and delete snapshots for instance "
       "cloning and recovery.");
-  command->AddCommand(NewCreateCommand());
-  command->AddCommand(NewDeleteCommand());
-  command->AddCommand(NewListCommand());
-  command->AddCommand(NewSetNameCommand());
+  command->SetSubcommands([](cli::Command& children) {
+    children.AddCommand(NewCreateCommand());
+    children.AddCommand(NewDeleteCommand());
+    children.AddCommand(NewListCommand());
+    children.AddCommand(NewSetNameCommand());
+  });
   return command;
 }
 

@@ -9,13 +9,15 @@ std::unique_ptr<cli::Command> NewCommand() {
   command->SetLong(
       "Manage Corvana versions: register new versions, control infrastructure lifecycle, scale "
       "resources, and track test results.");
-  for (auto make :
-       {NewArchiveCommand, NewCreateCommand, NewGetDefaultVersionCommand, NewImageReadyCommand,
-        NewInfoCommand, NewInfraDestroyedCommand, NewInfraReadyCommand, NewListCommand,
-        NewScaleCommand, NewSetChangelogCommand, NewSetDefaultVersionCommand, NewSetEnvVarsCommand,
-        NewSetOutpostStatusCommand, NewSetTestResultCommand, NewStartCommand}) {
-    command->AddCommand(make());
-  }
+  command->SetSubcommands([](cli::Command& children) {
+    for (auto make : {NewArchiveCommand, NewCreateCommand, NewGetDefaultVersionCommand,
+                      NewImageReadyCommand, NewInfoCommand, NewInfraDestroyedCommand,
+                      NewInfraReadyCommand, NewListCommand, NewScaleCommand, NewSetChangelogCommand,
+                      NewSetDefaultVersionCommand, NewSetEnvVarsCommand, NewSetOutpostStatusCommand,
+                      NewSetTestResultCommand, NewStartCommand}) {
+      children.AddCommand(make());
+    }
+  });
   return command;
 }
 
