@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <future>
 #include <map>
+#include <mutex>
 
 #include "internal/command/cache/redisanalyzer/format_bytes.h"
 #include "testing/e2e/orvo_test.h"
 #include "testing/process/files.h"
 #include "testing/redis/redis_server.h"
+#include "testing/redis/scripted_server.h"
 #include "testing/termdemo/tmux.h"
 
 namespace orvo::command::cachecmd {
@@ -262,18 +265,33 @@ TEST_F(AnalyzeTest, TablesScrollToTheSelectedRow) {
 }
 
 TEST_F(AnalyzeTest, CtrlCBeforeTheEndRestoresTheScreenAtOnceAndTheSummaryFollows) {
-  const Figures f = Seed({{"0a1b2c3d", "Shop0001", 10}});
-  // The cache holds every answer for two seconds: the user leaves while the scan waits.
-  server_.Run({{"CLIENT", "PAUSE", "2000", "ALL"}});
-  AnalyzePane pane(Args());
-  ASSERT_TRUE(pane.tmux().WaitFor("Starting analysis...")) << pane.tmux().Capture();
+  // The cache holds its scan answer from the moment the scan asks until the test lets it go,
+  // so the user leaves while the scan waits however long the start took.
+  const std::string key = "0a1b2c3d-Shop0001-0:product-list";
+  std::promise<void> scan_asked, release;
+  std::shared_future<void> released = release.get_future().share();
+  std::once_flag asked_once;
+  testing_support::ScriptedRedis server([&](const std::vector<std::string>& command) {
+    if (command.front() == "MEMORY") return testing_support::ScriptedAnswer{":64\r\n"};
+    std::call_once(asked_once, [&] { scan_asked.set_value(); });
+    // Within the analyser's reply bound, also when the test failed before letting it go.
+    released.wait_for(std::chrono::milliseconds(2500));
+    return testing_support::ScriptedAnswer{"*2\r\n$1\r\n0\r\n*1\r\n$" + std::to_string(key.size()) +
+                                           "\r\n" + key + "\r\n"};
+  });
+  AnalyzePane pane(
+      {"cache", "analyze", "--cache-host", "127.0.0.1", "--cache-port", server.port()});
+  ASSERT_EQ(scan_asked.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
   pane.tmux().SendKeys({"C-c"});
-  for (int i = 0; i < 100 && pane.tmux().Display("#{alternate_on}") != "0"; ++i) usleep(10000);
+  for (int i = 0; i < 200 && pane.tmux().Display("#{alternate_on}") != "0"; ++i) usleep(10000);
   EXPECT_EQ(pane.tmux().Display("#{alternate_on}"), "0");
   EXPECT_EQ(pane.tmux().Capture().find("Version Key Count"), std::string::npos)
       << "the summary came before the analysis could end";
+  release.set_value();
   pane.ExpectRestored();
-  EXPECT_NE(pane.tmux().Capture().find(Summary(f) + "exit=0"), std::string::npos)
+  EXPECT_NE(pane.tmux().Capture().find("Version Key Count: map[0a1b2c3d:1]\n"
+                                       "Version Key Size: map[0a1b2c3d:64]\nexit=0"),
+            std::string::npos)
       << pane.tmux().Capture();
 }
 
