@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "internal/docker/container_name.h"
-#include "internal/docker/fake_engine.h"
 #include "internal/docker/option_file.h"
+#include "testing/memoryengine/memory_engine.h"
 
 namespace orvo::docker {
 namespace {
 
 TEST(ContainerName, IsThePrefixAndFourteenDigitsOfLocalTime) {
-  std::tm time = testing::FixedLocalTime();
+  std::tm time = testing_support::FixedLocalTime();
   EXPECT_EQ(ContainerName("mysql", time), "mysql20240305140702");
   EXPECT_EQ(ContainerName("", time), "20240305140702");
 }

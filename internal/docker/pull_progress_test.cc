@@ -3,15 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "internal/docker/fake_engine.h"
+#include "testing/memoryengine/memory_engine.h"
 
 namespace orvo::docker {
 namespace {
 
-using testing::FakeConnection;
+using testing_support::MemoryConnection;
 
 std::vector<PullMessage> DecodeAll(const std::string& stream, size_t chunk) {
-  FakeConnection connection(stream, chunk);
+  MemoryConnection connection(stream, chunk);
   PullMessageDecoder decoder(connection);
   std::vector<PullMessage> messages;
   while (auto message = decoder.Next()) messages.push_back(*message);

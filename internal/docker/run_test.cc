@@ -6,18 +6,18 @@
 #include <mutex>
 #include <sstream>
 
-#include "internal/docker/fake_engine.h"
 #include "internal/docker/shells.h"
+#include "testing/memoryengine/memory_engine.h"
 
 namespace orvo::docker {
 namespace {
 
 using ::testing::ElementsAre;
-using testing::FakeEngine;
 using ::testing::HasSubstr;
 using ::testing::IsSupersetOf;
 using ::testing::Not;
 using ::testing::UnorderedElementsAre;
+using testing_support::MemoryEngine;
 
 class FakeTerminal : public Terminal {
  public:
@@ -64,7 +64,7 @@ class RunTest : public ::testing::Test {
     seams_.catch_interrupts = [](std::stop_token) -> std::unique_ptr<Interrupts> {
       return std::make_unique<InterruptedAlready>();
     };
-    seams_.local_time = testing::FixedLocalTime;
+    seams_.local_time = testing_support::FixedLocalTime;
     seams_.make_tar = [](const std::string& name, const std::string& content, int mode) {
       std::ostringstream tar;
       tar << name << "|" << std::oct << mode << "|" << content;
@@ -99,7 +99,7 @@ class RunTest : public ::testing::Test {
                             "mysql:lts");
   }
 
-  FakeEngine engine_;
+  MemoryEngine engine_;
   FakeTerminal terminal_;
   RunSeams seams_;
   std::ostringstream out_;
@@ -176,7 +176,7 @@ TEST_F(RunTest, ATakenNameIsFollowedByACounter) {
                     "ContainerCreate redis20240305140702-3", "ContainerStart id-1"}));
   EXPECT_EQ(engine_.created->name, "redis20240305140702-3");
 
-  FakeEngine full;
+  MemoryEngine full;
   full.taken_names = 100;
   seams_.make_client = [&] { return std::shared_ptr<engine::Client>(&full, [](auto*) {}); };
   try {
@@ -210,7 +210,7 @@ TEST_F(RunTest, FailuresBeforeTheContainerExistCreateNothing) {
             "ensure image exists: failed to inspect image: engine said no"},
            {"", "ContainerCreate redis20240305140702", "create container: engine said no"},
        }) {
-    FakeEngine engine;
+    MemoryEngine engine;
     engine.image_present = false;
     engine.pull_stream = c.pull_stream;
     engine.fail_on = c.fail_on;
@@ -248,7 +248,7 @@ TEST_F(RunTest, FailuresAfterTheCreateKillTheContainer) {
            {"ContainerAttach id-1", "attach to container: engine said no"},
            {"ContainerStart id-1", "start container: engine said no"},
        }) {
-    engine_ = FakeEngine{};
+    engine_ = MemoryEngine{};
     engine_.fail_on = c.fail_on;
     try {
       RunIt(MySQL());

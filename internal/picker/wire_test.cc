@@ -5,46 +5,50 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "internal/rpc/status_error.h"
 #include "internal/picker/resources.h"
+#include "internal/rpc/status_error.h"
 #include "sdk/api/enum_text.h"
+#include "testing/e2e/scenario_builder.h"
 #include "testing/fakeplatform/harness.h"
 
 namespace orvo::picker {
 namespace {
 
 using nlohmann::json;
-
-constexpr const char* kService = "/corvana.stellarch.controlplane.v202310.";
+using testing_support::ControlplaneMethod;
+using testing_support::ScenarioBuilder;
 
 // Every kind's Search answers two records; the outposts list answers two outposts.
-const char* kAnswers = R"({"methods": {
-  "/corvana.stellarch.controlplane.v202310.InstanceService/Search":
-    {"response": {"instances": [{"instanceId": "i1", "name": "one"}, {"instanceId": "i2"}]}},
-  "/corvana.stellarch.controlplane.v202310.VersionService/Search":
-    {"response": {"versions": [{"id": "v1"}, {"id": "v2"}]}},
-  "/corvana.stellarch.controlplane.v202310.RolloutService/Search":
-    {"response": {"rollouts": [{"id": "r1"}, {"id": "r2"}]}},
-  "/corvana.stellarch.controlplane.v202310.SnapshotService/Search":
-    {"response": {"snapshots": [{"id": "s1"}, {"id": "s2"}]}},
-  "/corvana.stellarch.controlplane.v202310.BackupService/Search":
-    {"response": {"backups": [{"id": "b1"}, {"id": "b2"}]}},
-  "/corvana.stellarch.controlplane.v202310.DatabaseService/Search":
-    {"response": {"databases": [{"id": "d1"}, {"id": "d2"}]}},
-  "/corvana.stellarch.controlplane.v202310.CacheService/Search":
-    {"response": {"caches": [{"id": "c1"}, {"id": "c2"}]}},
-  "/corvana.stellarch.controlplane.v202310.OpensearchService/Search":
-    {"response": {"opensearchDomains": [{"id": "o1"}, {"id": "o2"}]}},
-  "/corvana.stellarch.controlplane.v202310.OutpostService/List":
-    {"response": {"outposts": [{"id": "eu1"}, {"id": "us1"}], "nextPageToken": "more"}},
-  "/corvana.stellarch.controlplane.v202310.OutpostService/Get":
-    {"response": {"outpost": {"id": "us1", "awsRegion": "us-east-1"}}}
-}})";
+const std::string kAnswers =
+    ScenarioBuilder()
+        .Answer(ControlplaneMethod("InstanceService/Search"),
+                json::parse(R"({"instances": [{"instanceId": "i1", "name": "one"},
+                                              {"instanceId": "i2"}]})"))
+        .Answer(ControlplaneMethod("VersionService/Search"),
+                json::parse(R"({"versions": [{"id": "v1"}, {"id": "v2"}]})"))
+        .Answer(ControlplaneMethod("RolloutService/Search"),
+                json::parse(R"({"rollouts": [{"id": "r1"}, {"id": "r2"}]})"))
+        .Answer(ControlplaneMethod("SnapshotService/Search"),
+                json::parse(R"({"snapshots": [{"id": "s1"}, {"id": "s2"}]})"))
+        .Answer(ControlplaneMethod("BackupService/Search"),
+                json::parse(R"({"backups": [{"id": "b1"}, {"id": "b2"}]})"))
+        .Answer(ControlplaneMethod("DatabaseService/Search"),
+                json::parse(R"({"databases": [{"id": "d1"}, {"id": "d2"}]})"))
+        .Answer(ControlplaneMethod("CacheService/Search"),
+                json::parse(R"({"caches": [{"id": "c1"}, {"id": "c2"}]})"))
+        .Answer(ControlplaneMethod("OpensearchService/Search"),
+                json::parse(R"({"opensearchDomains": [{"id": "o1"}, {"id": "o2"}]})"))
+        .Answer(ControlplaneMethod("OutpostService/List"),
+                json::parse(R"({"outposts": [{"id": "eu1"}, {"id": "us1"}],
+                                "nextPageToken": "more"})"))
+        .Answer(ControlplaneMethod("OutpostService/Get"),
+                json::parse(R"({"outpost": {"id": "us1", "awsRegion": "us-east-1"}})"))
+        .Json();
 
-const char* kFailing = R"({"methods": {
-  "/corvana.stellarch.controlplane.v202310.InstanceService/Search":
-    {"error": {"code": "UNAVAILABLE", "message": "down for now"}}
-}})";
+const std::string kFailing =
+    ScenarioBuilder()
+        .Fail(ControlplaneMethod("InstanceService/Search"), "UNAVAILABLE", "down for now")
+        .Json();
 
 json RequestJson(const google::protobuf::Message& message) {
   std::string text;
@@ -68,12 +72,12 @@ void CheckKind(const std::string& service, const std::string& first_id) {
 
   auto calls = fake.Calls();
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0]["method"], kService + service + "/Search");
+  EXPECT_EQ(calls[0]["method"], ControlplaneMethod(service + "/Search"));
   EXPECT_EQ(calls[0]["request"],
             json::parse(R"({"searchRequest": {"size": "1", "termQuery": [{"value": "the-id",
                 "field": ")" +
                         api::EnumText(Kind::kIdField) + R"("}]}})"));
-  EXPECT_EQ(calls[1]["method"], kService + service + "/Search");
+  EXPECT_EQ(calls[1]["method"], ControlplaneMethod(service + "/Search"));
   EXPECT_EQ(calls[1]["request"], RequestJson(SearchRequest<Kind>("Text", "scope")));
   EXPECT_EQ(calls[1]["request"]["searchRequest"]["size"], "100");
 }
@@ -161,7 +165,7 @@ TEST(Wire, OutpostWithAnIdentifierAsksNothing) {
   EXPECT_EQ(outpost->aws_region(), "us-east-1");
   auto calls = fake.Calls();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0]["method"], std::string(kService) + "OutpostService/Get");
+  EXPECT_EQ(calls[0]["method"], ControlplaneMethod("OutpostService/Get"));
   EXPECT_EQ(calls[0]["request"], json::parse(R"({"id": "eu1"})"));
 }
 
@@ -178,7 +182,7 @@ TEST(Wire, OutpostWithoutIdentifierOffersTheFirstPage) {
   EXPECT_EQ(offered, (std::vector<std::string>{"eu1", "us1"}));
   auto calls = fake.Calls();
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0]["method"], std::string(kService) + "OutpostService/List");
+  EXPECT_EQ(calls[0]["method"], ControlplaneMethod("OutpostService/List"));
   EXPECT_EQ(calls[0]["request"], json::object());
   EXPECT_EQ(calls[1]["request"], json::parse(R"({"id": "us1"})"));
 }

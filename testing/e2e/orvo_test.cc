@@ -1,5 +1,6 @@
 #include "testing/e2e/orvo_test.h"
 
+#include <limits>
 #include <stdexcept>
 
 namespace orvo::testing_support {
@@ -7,10 +8,14 @@ namespace {
 
 // The sign-in waits without a time limit of its own. In the foreground, timeout passes a signal
 // the test sends on to orvo alone; otherwise it sends it to orvo and again to its group, and orvo
-// gets the one stop twice.
-std::vector<std::string> Bounded(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"/usr/bin/timeout", "--foreground", "--kill-after=5", "120",
-                                   ORVO_BINARY};
+// gets the one stop twice. `dir`, when given, is where it runs.
+std::vector<std::string> Bounded(const std::vector<std::string>& args,
+                                 const std::filesystem::path& dir = {}) {
+  std::vector<std::string> argv;
+  if (!dir.empty()) argv = {"/usr/bin/env", "-C", dir.string()};
+  for (const char* word :
+       {"/usr/bin/timeout", "--foreground", "--kill-after=5", "120", ORVO_BINARY})
+    argv.push_back(word);
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
 }
@@ -19,6 +24,10 @@ std::vector<std::string> Bounded(const std::vector<std::string>& args) {
 
 Result RunOrvo(const std::vector<std::string>& args, const RunOptions& options) {
   return RunProgram(Bounded(args), options);
+}
+
+std::vector<std::string> OrvoTest::Bounded(const std::vector<std::string>& args) const {
+  return testing_support::Bounded(args, working_dir_);
 }
 
 FakePlatform& OrvoTest::StartPlatform(std::string_view scenario_json) {
@@ -57,10 +66,19 @@ Env OrvoTest::ClientCredentials() {
 }
 
 Env OrvoTest::BrowserSignIn(const auth::StoredToken& stored) {
-  std::filesystem::create_directories(StateFile().parent_path());
-  auth::WriteStateFile(StateFile(), stored);
+  StoreSignIn(stored);
   return WithPlatform(
       {{"ORVO_SIGNIN-ORIGIN", peer().origin()}, {"PATH", (home_ / "no-browser").string()}});
+}
+
+Env OrvoTest::Operator() {
+  StoreSignIn({.access_token = "operator-token", .expiry = std::numeric_limits<int64_t>::max()});
+  return WithPlatform({{"PATH", (home_ / "no-browser").string()}});
+}
+
+void OrvoTest::StoreSignIn(const auth::StoredToken& stored) {
+  std::filesystem::create_directories(StateFile().parent_path());
+  auth::WriteStateFile(StateFile(), stored);
 }
 
 Env OrvoTest::WithPlatform(Env env) {
@@ -76,7 +94,16 @@ RunOptions OrvoTest::Options(const Env& env, const std::string& stdin_text) cons
 
 Result OrvoTest::Orvo(const std::vector<std::string>& args, const Env& env,
                       const std::string& stdin_text) {
-  return RunOrvo(args, Options(env, stdin_text));
+  return RunProgram(Bounded(args), Options(env, stdin_text));
+}
+
+Result OrvoTest::Run(const std::vector<std::string>& args, const Env& extra,
+                     const std::string& stdin_text) {
+  std::vector<std::string> argv = command_;
+  argv.insert(argv.end(), args.begin(), args.end());
+  Env env = extra;
+  env.merge(Settings());
+  return Orvo(argv, env, stdin_text);
 }
 
 std::unique_ptr<BackgroundProcess> OrvoTest::StartOrvo(const std::vector<std::string>& args,

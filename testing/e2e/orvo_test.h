@@ -5,7 +5,8 @@
 //   - the arguments as given (no shell), standard input as given (empty by default);
 //   - a clean environment: PATH and TMPDIR of the test, HOME the test's scratch home, and the
 //     settings the test passes (ClientCredentials(), BrowserSignIn(), its own);
-//   - an end after 120 s should it hang (exit status 124): a sign-in waits without a limit.
+//   - an end after 120 s should it hang (exit status 124): a sign-in waits without a limit;
+//   - the working directory of the test, or the one the fixture names (RunIn; not in a pane).
 // The platform and the peer run only when the test starts them (StartPlatform, StartPeer), or,
 // for the peer, when a sign-in needs it; both stop, and the home goes, with the test. Every run
 // is a separate process, so settings never leak from one to the next.
@@ -13,18 +14,22 @@
 // Tests built on it need the sign-in peer's npm packages when they start the peer: register
 // them with PROPERTIES FIXTURES_REQUIRED orvo_signin_peer.
 //
-// Usage, with orvo_e2e_test(NAME instance_list_test SOURCES list_test.cc PROPERTIES
-// FIXTURES_REQUIRED orvo_signin_peer) in CMake:
+// A group's fixture names its command words and, when its tests watch the sign-in, the settings
+// Run passes; the rest of it is its scenario. Usage, with orvo_e2e_test(NAME instance_list_test
+// SOURCES list_test.cc PROPERTIES FIXTURES_REQUIRED orvo_signin_peer) in CMake:
 //
-//   constexpr const char* kSearch =
-//       "/corvana.stellarch.controlplane.v202310.InstanceService/Search";
+//   const std::string kSearch = ControlplaneMethod("InstanceService/Search");
 //
-//   class InstanceListTest : public testing_support::OrvoTest {};
+//   class InstanceListTest : public testing_support::OrvoTest {
+//    protected:
+//     InstanceListTest() : OrvoTest({"instance"}) {}
+//     Env Settings() override { return ClientCredentials(); }
+//   };
 //
 //   TEST_F(InstanceListTest, PrintsTheInstancesFound) {
-//     StartPlatform(R"({"methods": {")" + std::string(kSearch) +
-//                   R"(": {"response": {"instances": [{"name": "shop-a"}]}}}})");
-//     Result r = Orvo({"instance", "list"}, ClientCredentials());
+//     StartPlatform(ScenarioBuilder().Answer(kSearch, {{"instances", {{{"name", "shop-a"}}}}})
+//                       .Json());
+//     Result r = Run({"list"});
 //     EXPECT_EQ(r.status, 0) << r.err;
 //     EXPECT_NE(PlainText(r.out).find("shop-a"), std::string::npos) << r.out;
 //     EXPECT_EQ(platform().Methods(), std::vector<std::string>{kSearch});
@@ -56,6 +61,9 @@ Result RunOrvo(const std::vector<std::string>& args, const RunOptions& options =
 
 class OrvoTest : public ::testing::Test {
  protected:
+  // `command`: the words Run puts before its arguments ("rate-limit").
+  explicit OrvoTest(std::vector<std::string> command = {}) : command_(std::move(command)) {}
+
   // The machine client the default peer knows.
   static constexpr const char* kClientId = "machine";
   static constexpr const char* kClientSecret = "s3cret-value";
@@ -86,6 +94,17 @@ class OrvoTest : public ::testing::Test {
   // A user whose browser sign-in `stored` is in the state file, refreshed at the peer when it
   // has expired, with no browser on PATH; pointed at the platform as ClientCredentials is.
   Env BrowserSignIn(const auth::StoredToken& stored);
+  // An operator whose stored sign-in is still valid, so no sign-in peer is needed; pointed at the
+  // platform as ClientCredentials is.
+  Env Operator();
+
+  // The settings every Run passes beneath its own: Operator() unless the fixture says otherwise.
+  virtual Env Settings() { return Operator(); }
+  // Runs orvo with the fixture's command words and then `args`, and `extra` over Settings().
+  Result Run(const std::vector<std::string>& args, const Env& extra = {},
+             const std::string& stdin_text = "");
+  // Orvo, Run and StartOrvo run orvo in `dir` from now on.
+  void RunIn(std::filesystem::path dir) { working_dir_ = std::move(dir); }
 
   // Runs orvo with `args` and the settings `env` as the contract above says.
   Result Orvo(const std::vector<std::string>& args, const Env& env = {},
@@ -99,8 +118,12 @@ class OrvoTest : public ::testing::Test {
 
  private:
   Env WithPlatform(Env env);
+  void StoreSignIn(const auth::StoredToken& stored);
+  std::vector<std::string> Bounded(const std::vector<std::string>& args) const;
   RunOptions Options(const Env& env, const std::string& stdin_text = "") const;
 
+  std::vector<std::string> command_;
+  std::filesystem::path working_dir_;
   ScratchDir home_;
   std::unique_ptr<SigninPeer> peer_;
   std::unique_ptr<FakePlatform> platform_;

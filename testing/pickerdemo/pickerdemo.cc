@@ -5,23 +5,23 @@
 #include <iostream>
 
 #include "internal/picker/resource.h"
+#include "testing/e2e/scenario_builder.h"
 #include "testing/fakeplatform/harness.h"
-
-namespace {
-
-constexpr const char* kScenario = R"({"methods": {
-  "/corvana.stellarch.controlplane.v202310.InstanceService/Search": {"response": {"instances": [
-    {"instanceId": "inst-aaaaaaaaaaaaaaaaa01", "name": "alpha shop", "outpostId": "eu1",
-     "shopStatus": "SHOP_STATUS_LIVE"},
-    {"instanceId": "inst-aaaaaaaaaaaaaaaaa02", "name": "beta shop", "outpostId": "eu1"},
-    {"instanceId": "inst-aaaaaaaaaaaaaaaaa03", "name": "gamma shop", "outpostId": "us1"}]}}
-}})";
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace orvo::picker;
-  orvo::fakeplatform::Harness fake(kScenario);
+  using orvo::testing_support::ControlplaneMethod;
+  orvo::fakeplatform::Harness fake(
+      orvo::testing_support::ScenarioBuilder()
+          .Answer(ControlplaneMethod("InstanceService/Search"), nlohmann::json::parse(R"(
+              {"instances": [
+                {"instanceId": "inst-aaaaaaaaaaaaaaaaa01", "name": "alpha shop",
+                 "outpostId": "eu1", "shopStatus": "SHOP_STATUS_LIVE"},
+                {"instanceId": "inst-aaaaaaaaaaaaaaaaa02", "name": "beta shop",
+                 "outpostId": "eu1"},
+                {"instanceId": "inst-aaaaaaaaaaaaaaaaa03", "name": "gamma shop",
+                 "outpostId": "us1"}]})"))
+          .Json());
   int status = 0;
   try {
     auto chosen = New<RecordPtr<InstanceKind>>(std::string(InstanceKind::kPrompt),

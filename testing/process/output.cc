@@ -1,18 +1,18 @@
 #include "testing/process/output.h"
 
+#include "internal/ui/term/ansi.h"
+
 namespace orvo::testing_support {
 
 std::string PlainText(std::string_view text) {
   std::string plain;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
-      size_t end = text.find('m', i + 2);
-      if (end != std::string_view::npos) {
-        i = end;
-        continue;
-      }
+  for (size_t pos = 0; pos < text.size();) {
+    if (text[pos] == '\x1b') {
+      pos += ui::term::ansi::EscapeLength(text, pos);
+      continue;
     }
-    plain += text[i];
+    if (text[pos] != '\r') plain += text[pos];
+    ++pos;
   }
   return plain;
 }

@@ -6,7 +6,8 @@
 
 namespace orvo::testing_support {
 
-// `text` without its terminal style sequences (ESC [ ... m), such as coloured log records.
+// `text` as a reader sees it: without its escape sequences (colours, the cursor movements of
+// redrawn lines; the terminal toolkit's rule says where each ends) and carriage returns.
 std::string PlainText(std::string_view text);
 
 }  // namespace orvo::testing_support

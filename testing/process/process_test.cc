@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "testing/children/children.h"
 #include "testing/process/background.h"
@@ -99,10 +100,16 @@ TEST(BackgroundProcess, EndsWithTheTestProcess) {
   EXPECT_TRUE(AwaitProcess(Ended, pid));
 }
 
-TEST(PlainText, DropsStyleSequencesOnly) {
-  EXPECT_EQ(PlainText("\x1b[1;32mok\x1b[0m done"), "ok done");
-  EXPECT_EQ(PlainText("no escapes"), "no escapes");
-  EXPECT_EQ(PlainText("cut \x1b[3"), "cut \x1b[3");
+TEST(PlainText, DropsEscapeSequencesAndCarriageReturns) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\x1b[1;32mok\x1b[0m done", "ok done"},
+      {"no escapes", "no escapes"},
+      {"50%\r\x1b[2K\x1b[1A100%\r\n", "50%100%\n"},
+      {"\x1b]0;title\a\x1b[?25lshown", "shown"},
+      // An unfinished sequence runs to the end, as the toolkit reads it.
+      {"cut \x1b[3", "cut "},
+  };
+  for (const auto& [text, plain] : cases) EXPECT_EQ(PlainText(text), plain) << text;
 }
 
 TEST(ScratchDir, GoesWithWhatItHolds) {

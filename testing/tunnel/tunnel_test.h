@@ -3,7 +3,7 @@
 //
 //   class DatabaseTunnelTest : public testing_support::TunnelTest {};
 //   TEST_F(DatabaseTunnelTest, ...) {
-//     Env env = StartFakes({}, {{"/corvana.stellarch.v202307.DatabaseService/Get", {...}}});
+//     Env env = StartFakes({}, {{OutpostMethod("DatabaseService/Get"), {...}}});
 //     auto orvo = StartTunnel({"database", "tunnel", ...}, env);  // once it listens
 //     EXPECT_EQ(EchoCheck(port, 1000, 100), "");
 //     EXPECT_EQ(orvo->Interrupt(), 0);
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "testing/e2e/orvo_test.h"
+#include "testing/e2e/scenario_builder.h"
 #include "testing/fakeagent/fakeagent.h"
 #include "testing/fakeaws/fakeaws.h"
 #include "testing/keyset/test_key_set.h"
@@ -27,8 +28,7 @@ namespace orvo::testing_support {
 
 class TunnelTest : public OrvoTest {
  protected:
-  static constexpr const char* kOutpostGet =
-      "/corvana.stellarch.controlplane.v202310.OutpostService/Get";
+  inline static const std::string kOutpostGet = ControlplaneMethod("OutpostService/Get");
 
   // Starts the agent with `agent_flags`, the platform answering `methods` (the outpost lookup
   // is answered unless `methods` names it) and the fake cloud; gives the user's settings, with

@@ -35,12 +35,8 @@ class AuthCommandTest : public testing_support::OrvoTest {
     return env;
   }
 
-  // orvo run by the user, with `extra` settings.
-  Result Orvo(const std::vector<std::string>& args, const Env& extra = {}) {
-    Env env = extra;
-    env.merge(User());
-    return OrvoTest::Orvo(args, env);
-  }
+  // Run runs orvo as the user.
+  Env Settings() override { return User(); }
 
   std::string FileText() const { return ReadFile(StateFile()); }
   std::vector<nlohmann::json> Visits() const { return ReadJsonLines(home() / "browser.jsonl"); }
@@ -59,7 +55,7 @@ const char* kDefaults =
 
 TEST_F(AuthCommandTest, LoginStatusLogout) {
   StartPeer();
-  Result login = Orvo({"auth", "login"});
+  Result login = Run({"auth", "login"});
   ASSERT_EQ(login.status, 0) << login.err;
   std::string url = OpenedUrl();
   ASSERT_EQ(url.rfind(peer().origin() + "/oauth2/authorize?", 0), 0u) << url;
@@ -77,24 +73,24 @@ TEST_F(AuthCommandTest, LoginStatusLogout) {
     EXPECT_EQ(FileMode(home() / dir), 0700u) << dir;
   }
 
-  Result status = Orvo({"auth", "status"});
+  Result status = Run({"auth", "status"});
   EXPECT_EQ(status.status, 0);
   EXPECT_EQ(status.out, "Authenticated\n");
   size_t requests = peer().Requests().size();
 
-  Result logout = Orvo({"auth", "logout", "ignored-argument"});
+  Result logout = Run({"auth", "logout", "ignored-argument"});
   EXPECT_EQ(logout.status, 0) << logout.err;
   EXPECT_EQ(logout.out, "");
   EXPECT_FALSE(fs::exists(StateFile()));
 
-  status = Orvo({"auth", "status"});
+  status = Run({"auth", "status"});
   EXPECT_EQ(status.out, "Not authenticated\n");
   EXPECT_EQ(FileText(), kDefaults);
   EXPECT_EQ(peer().Requests().size(), requests) << "status and logout make no request";
 }
 
 TEST_F(AuthCommandTest, StatusOnAFreshMachineCreatesTheDefaults) {
-  Result status = Orvo({"auth", "status"});
+  Result status = Run({"auth", "status"});
   EXPECT_EQ(status.status, 0);
   EXPECT_EQ(status.out, "Not authenticated\n");
   EXPECT_EQ(FileText(), kDefaults);
@@ -104,12 +100,12 @@ TEST_F(AuthCommandTest, StatusDoesNotRefresh) {
   StartPeer();
   fs::create_directories(StateFile().parent_path());
   orvo::auth::WriteStateFile(StateFile(), {.access_token = "old", .refresh_token = "good"});
-  EXPECT_EQ(Orvo({"auth", "status"}).out, "Not authenticated\n");
+  EXPECT_EQ(Run({"auth", "status"}).out, "Not authenticated\n");
   EXPECT_TRUE(peer().Requests().empty());
 }
 
 TEST_F(AuthCommandTest, LogoutWithoutAFile) {
-  Result logout = Orvo({"auth", "logout"});
+  Result logout = Run({"auth", "logout"});
   EXPECT_EQ(logout.status, 0) << logout.err;
   EXPECT_EQ(logout.out + logout.err, "");
   EXPECT_FALSE(fs::exists(StateFile()));
@@ -120,15 +116,15 @@ TEST_F(AuthCommandTest, BrokenStateFileIsNamedAndLogoutClearsIt) {
   const std::string error =
       "Error: new oauth: read config: " + StateFile().string() + ": not valid YAML (line 1)\n";
   for (const char* command : {"status", "login"}) {
-    Result r = Orvo({"auth", command});
+    Result r = Run({"auth", command});
     EXPECT_EQ(r.status, 1) << command;
     EXPECT_EQ(r.err, error) << command;
     EXPECT_EQ(r.out, "") << command;
   }
-  Result logout = Orvo({"auth", "logout"});
+  Result logout = Run({"auth", "logout"});
   EXPECT_EQ(logout.status, 0) << logout.err;
   EXPECT_FALSE(fs::exists(StateFile()));
-  EXPECT_EQ(Orvo({"auth", "status"}).out, "Not authenticated\n");
+  EXPECT_EQ(Run({"auth", "status"}).out, "Not authenticated\n");
 }
 
 // A FIFO would block a reader for ever and a huge file fill its memory: neither is read, both
@@ -149,10 +145,10 @@ TEST_F(AuthCommandTest, StateFileThatIsNoSmallRegularFile) {
   for (const Case& c : cases) {
     fs::create_directories(StateFile().parent_path());
     c.plant(StateFile());
-    Result status = Orvo({"auth", "status"});
+    Result status = Run({"auth", "status"});
     EXPECT_EQ(status.status, 1);
     EXPECT_THAT(status.err, ::testing::HasSubstr(StateFile().string() + c.problem));
-    Result logout = Orvo({"auth", "logout"});
+    Result logout = Run({"auth", "logout"});
     EXPECT_EQ(logout.status, 0) << logout.err;
     EXPECT_FALSE(fs::exists(fs::symlink_status(StateFile())));
   }
@@ -164,7 +160,7 @@ TEST_F(AuthCommandTest, LoginSignsInAfreshWhileATokenIsValid) {
   orvo::auth::WriteStateFile(StateFile(), {.access_token = "still-valid",
                                            .refresh_token = "r",
                                            .expiry = std::numeric_limits<int64_t>::max()});
-  Result login = Orvo({"auth", "login"});
+  Result login = Run({"auth", "login"});
   ASSERT_EQ(login.status, 0) << login.err;
   EXPECT_FALSE(OpenedUrl().empty());
   EXPECT_NE(orvo::auth::ReadStateFile(StateFile()).access_token, "still-valid");
@@ -172,7 +168,7 @@ TEST_F(AuthCommandTest, LoginSignsInAfreshWhileATokenIsValid) {
 
 TEST_F(AuthCommandTest, DeclinedSignInFails) {
   StartPeer({"--authorize-error", "access_denied"});
-  Result login = Orvo({"auth", "login"});
+  Result login = Run({"auth", "login"});
   EXPECT_EQ(login.status, 1);
   EXPECT_EQ(login.err,
             "Error: authenticating: authorization failed: access_denied: The user declined the "
@@ -190,7 +186,7 @@ TEST_F(AuthCommandTest, LoginFailsAtOnceWhenTheCallbackPortIsTakenOnIpv6) {
   StartPeer();
   testing_support::PortHolder holder(AF_INET6, 15676);
   ASSERT_TRUE(holder.listening());
-  Result login = Orvo({"auth", "login"});
+  Result login = Run({"auth", "login"});
   EXPECT_EQ(login.status, 1);
   EXPECT_EQ(login.err, "Error: authenticating: listen tcp [::1]:15676: Address already in use\n");
   EXPECT_TRUE(Visits().empty()) << "no browser";
@@ -225,22 +221,22 @@ TEST_F(AuthCommandTest, ClientCredentials) {
       // No token URL: env staging picks the staging sign-in domain.
       {"ORVO_SIGNIN-ORIGIN-STAGING", peer().origin()},
   };
-  Result status = Orvo({"auth", "status"}, machine);
+  Result status = Run({"auth", "status"}, machine);
   EXPECT_EQ(status.out, "Authenticated\n");
-  Result logout = Orvo({"auth", "logout"}, machine);
+  Result logout = Run({"auth", "logout"}, machine);
   EXPECT_EQ(logout.status, 0);
   EXPECT_EQ(logout.out, "");
   EXPECT_TRUE(peer().Requests().empty());
   EXPECT_FALSE(fs::exists(home() / ".local")) << "client credentials keep nothing on disk";
 
-  Result refused = Orvo({"auth", "login"}, machine);
+  Result refused = Run({"auth", "login"}, machine);
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err,
             "Error: authenticating: oauth2: \"invalid_client\" \"unknown client or wrong "
             "secret\"\n");
 
   machine["ORVO_CLIENT_SECRET"] = "right";
-  Result login = Orvo({"auth", "login", "-v"}, machine);
+  Result login = Run({"auth", "login", "-v"}, machine);
   EXPECT_EQ(login.status, 0) << login.err;
   EXPECT_EQ(login.out, "");
   EXPECT_TRUE(Visits().empty()) << "no browser";
@@ -252,7 +248,7 @@ TEST_F(AuthCommandTest, ClientCredentials) {
 
 TEST_F(AuthCommandTest, VerboseSignInLogsNoSecret) {
   StartPeer();
-  Result login = Orvo({"auth", "login", "-v"});
+  Result login = Run({"auth", "login", "-v"});
   ASSERT_EQ(login.status, 0) << login.err;
   EXPECT_NE(login.err.find("DBG using OAuth authentication"), std::string::npos) << login.err;
   auto stored = orvo::auth::ReadStateFile(StateFile());
@@ -273,7 +269,7 @@ TEST_F(AuthCommandTest, VerboseSignInLogsNoSecret) {
 }
 
 TEST_F(AuthCommandTest, AuthAloneShowsItsHelp) {
-  Result r = Orvo({"auth"});
+  Result r = Run({"auth"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("Manage authentication: log in via browser-based OAuth flow", 0), 0u)
       << r.out;
@@ -282,7 +278,7 @@ TEST_F(AuthCommandTest, AuthAloneShowsItsHelp) {
         "  status      Show current authentication status\n"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line;
   }
-  Result help = Orvo({"auth", "login", "--help"});
+  Result help = Run({"auth", "login", "--help"});
   EXPECT_NE(help.out.find("  # Log in via browser-based OAuth\n  orvo auth login"),
             std::string::npos)
       << help.out;

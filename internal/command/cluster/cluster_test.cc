@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "testing/e2e/orvo_test.h"
+#include "testing/e2e/scenario_builder.h"
 
 namespace orvo::command::clustercmd {
 namespace {
@@ -15,6 +16,7 @@ using nlohmann::json;
 using ::testing::HasSubstr;
 using testing_support::PlainText;
 using testing_support::Result;
+using testing_support::ScenarioBuilder;
 
 // What a family's calls look like on the wire.
 struct Family {
@@ -34,11 +36,12 @@ const Family kFamilies[] = {
 };
 
 std::string OutpostMethod(const Family& f, const std::string& verb) {
-  return "/corvana.stellarch.v202307." + f.service + "/" + verb;
+  return testing_support::OutpostMethod(f.service + "/" + verb);
 }
 std::string SearchMethod(const Family& f) {
-  return "/corvana.stellarch.controlplane.v202310." + f.search + "/Search";
+  return testing_support::ControlplaneMethod(f.search + "/Search");
 }
+const std::string kOutpostGet = testing_support::ControlplaneMethod("OutpostService/Get");
 
 class ClusterCommandTest : public testing_support::OrvoTest {
  protected:
@@ -124,23 +127,17 @@ TEST_F(ClusterCommandTest, RefreshNamesTheOutpostOfTheSetting) {
   for (int i = 0; i < 3; ++i) {
     const Family& f = kFamilies[i];
     SCOPED_TRACE(f.group);
-    StartPlatform(
-        R"({"methods": {"/corvana.stellarch.controlplane.v202310.OutpostService/Get":
-            {"response": {"outpost": {"id": "eu1"}}}}})");
+    StartPlatform(ScenarioBuilder().Answer(kOutpostGet, {{"outpost", {{"id", "eu1"}}}}).Json());
     Result r = Orvo({f.group, "refresh", "--outpost", "eu1"}, ClientCredentials());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(PlainText(r.out), HasSubstr(notices[i]));
-    EXPECT_EQ(
-        platform().Methods(),
-        (std::vector<std::string>{"/corvana.stellarch.controlplane.v202310.OutpostService/Get",
-                                  OutpostMethod(f, "Refresh")}));
+    EXPECT_EQ(platform().Methods(),
+              (std::vector<std::string>{kOutpostGet, OutpostMethod(f, "Refresh")}));
   }
 }
 
 TEST_F(ClusterCommandTest, RefreshPassesTheControlPlanesErrorUp) {
-  StartPlatform(
-      R"({"methods": {"/corvana.stellarch.controlplane.v202310.OutpostService/Get":
-          {"error": {"code": "NOT_FOUND", "message": "no outpost nope"}}}})");
+  StartPlatform(ScenarioBuilder().Fail(kOutpostGet, "NOT_FOUND", "no outpost nope").Json());
   Result r = Orvo({"database", "refresh", "--outpost", "nope"}, ClientCredentials());
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, HasSubstr("no outpost nope"));

@@ -7,6 +7,7 @@
 
 #include "testing/e2e/orvo_pane.h"
 #include "testing/e2e/orvo_test.h"
+#include "testing/e2e/scenario_builder.h"
 
 namespace orvo::command::clustercmd {
 namespace {
@@ -15,9 +16,9 @@ using nlohmann::json;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const std::string kSearch = "/corvana.stellarch.controlplane.v202310.DatabaseService/Search";
-const std::string kGet = "/corvana.stellarch.v202307.DatabaseService/Get";
-const std::string kSetTags = "/corvana.stellarch.v202307.DatabaseService/SetTags";
+const std::string kSearch = testing_support::ControlplaneMethod("DatabaseService/Search");
+const std::string kGet = testing_support::OutpostMethod("DatabaseService/Get");
+const std::string kSetTags = testing_support::OutpostMethod("DatabaseService/SetTags");
 
 class SetTagsPane : public testing_support::OrvoTest {
  protected:

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "testing/e2e/scenario_builder.h"
 #include "testing/net/echo_check.h"
 
 namespace orvo::command::clustercmd {
@@ -14,7 +15,7 @@ using nlohmann::json;
 using ::testing::HasSubstr;
 using testing_support::Env;
 
-const std::string kOutpost = "/corvana.stellarch.v202307.";
+const std::string kOutpost = testing_support::OutpostMethod("");
 
 // The local port of the line "Listening on 127.0.0.1:P ...".
 std::string ListeningPort(const std::string& out) {

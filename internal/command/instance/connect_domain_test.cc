@@ -2,13 +2,13 @@
 // instance's outpost, every answer given by flags.
 #include <gtest/gtest.h>
 
-#include "internal/command/instance/instance_fixture.h"
+#include "testing/e2e/instance_fixture.h"
 
 namespace orvo::command::instancecmd {
 namespace {
 
-const std::string kAssign = Op("InstanceDomainService/Assign");
-const std::string kSetRedirect = Op("InstanceDomainService/SetRedirect");
+const std::string kAssign = OutpostMethod("InstanceDomainService/Assign");
+const std::string kSetRedirect = OutpostMethod("InstanceDomainService/SetRedirect");
 
 class InstanceDomainTest : public InstanceCommandTest {};
 
@@ -53,7 +53,7 @@ TEST_F(InstanceDomainTest, ConnectAndRedirectSendWhatTheFlagsSay) {
     Result r = Run(args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.line);
-    EXPECT_EQ(Requests(c.method), std::vector<json>{c.request});
+    EXPECT_EQ(platform().Requests(c.method), std::vector<json>{c.request});
     EXPECT_EQ(Actions(), Strings{c.method});
   }
 }

@@ -1,15 +1,15 @@
 // `instance create` end to end, every answer given by flags (off a terminal).
 #include <gtest/gtest.h>
 
-#include "internal/command/instance/instance_fixture.h"
+#include "testing/e2e/instance_fixture.h"
 
 namespace orvo::command::instancecmd {
 namespace {
 
-const std::string kNameCheck = Cp("InstanceService/IsNameAvailable");
-const std::string kWithAccount = Cp("InstanceService/CreateWithQbdAccount");
-const std::string kWithoutAccount = Cp("InstanceService/Create");
-const std::string kVersionSearch = Cp("VersionService/Search");
+const std::string kNameCheck = ControlplaneMethod("InstanceService/IsNameAvailable");
+const std::string kWithAccount = ControlplaneMethod("InstanceService/CreateWithQbdAccount");
+const std::string kWithoutAccount = ControlplaneMethod("InstanceService/Create");
+const std::string kVersionSearch = ControlplaneMethod("VersionService/Search");
 
 // The answer names the instance differently from what was asked: the text line must not.
 const json kCreated = {{"instanceId", "inst-new"},
@@ -61,8 +61,9 @@ TEST_F(InstanceCreateTest, RequestCarriesPlanRegionAndTagsAsTheTablesSay) {
                     {"version", "ver-new"},
                     {"owner", "ops-team"}};
     request.update(c.request);
-    EXPECT_EQ(Requests(kWithAccount), std::vector<json>{request}) << c.flags[1];
-    EXPECT_EQ(Requests(kNameCheck), (std::vector<json>{json{{"instanceName", "shop-b"}}}));
+    EXPECT_EQ(platform().Requests(kWithAccount), std::vector<json>{request}) << c.flags[1];
+    EXPECT_EQ(platform().Requests(kNameCheck),
+              (std::vector<json>{json{{"instanceName", "shop-b"}}}));
     EXPECT_EQ(platform().Methods(), (Strings{kNameCheck, kVersionSearch, kWithAccount}));
   }
 }
@@ -79,8 +80,8 @@ TEST_F(InstanceCreateTest, WithoutQbdSendsTheFixedUserRecord) {
       {"owner", "ops-team"},
       {"region", "REGION_EU"},
       {"planType", "PLAN_TYPE_SPRIG"}};
-  EXPECT_EQ(Requests(kWithoutAccount), std::vector<json>{request});
-  EXPECT_TRUE(Requests(kWithAccount).empty());
+  EXPECT_EQ(platform().Requests(kWithoutAccount), std::vector<json>{request});
+  EXPECT_TRUE(platform().Requests(kWithAccount).empty());
 }
 
 TEST_F(InstanceCreateTest, JsonOutputIsOneHtmlSafeLineInKeyOrder) {

@@ -1,12 +1,12 @@
 // `instance delete` end to end: its flags on the wire and the metadata question.
 #include <gtest/gtest.h>
 
-#include "internal/command/instance/instance_fixture.h"
+#include "testing/e2e/instance_fixture.h"
 
 namespace orvo::command::instancecmd {
 namespace {
 
-const std::string kDelete = Cp("InstanceService/Delete");
+const std::string kDelete = ControlplaneMethod("InstanceService/Delete");
 const std::string kDeleted = kGreen + "Deletion successful." + kReset + "\n";
 
 class InstanceDeleteTest : public InstanceCommandTest {};
@@ -42,7 +42,7 @@ TEST_F(InstanceDeleteTest, FlagsReachTheRequestAndOnlyMetadataRemovalAsks) {
     Result r = Run(args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(Requests(kDelete), c.requests);
+    EXPECT_EQ(platform().Requests(kDelete), c.requests);
   }
 }
 

@@ -2,13 +2,13 @@
 // domain, the notice; the prompt itself is tested in tmux.
 #include <gtest/gtest.h>
 
-#include "internal/command/instance/instance_fixture.h"
+#include "testing/e2e/instance_fixture.h"
 
 namespace orvo::command::instancecmd {
 namespace {
 
-const std::string kGet = Op("InstanceService/Get");
-const std::string kUnassign = Op("InstanceDomainService/Unassign");
+const std::string kGet = OutpostMethod("InstanceService/Get");
+const std::string kUnassign = OutpostMethod("InstanceDomainService/Unassign");
 const std::string kNotice =
     "╭───────────────────────────────────────────────╮\n"
     "│ No custom domains connected to this instance. │\n"
@@ -51,16 +51,16 @@ TEST_F(InstanceDisconnectDomainTest, GivenDomainMustBeAnOfferedOne) {
     Start({{kGet, Domains({"shop-a.stellarch.example", "www.shop.example",
                            "shop-a.staging.stellarch.example", "shop-a.Stellarch.example"})}});
     Result r = Disconnect({"--domain", c.domain});
-    EXPECT_EQ(Requests(kGet), (std::vector<json>{json{{"instanceId", kInstanceId}}}));
+    EXPECT_EQ(platform().Requests(kGet), (std::vector<json>{json{{"instanceId", kInstanceId}}}));
     if (c.error.empty()) {
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(r.out, kGreen + "Disconnect successful." + kReset + "\n");
-      EXPECT_EQ(Requests(kUnassign),
+      EXPECT_EQ(platform().Requests(kUnassign),
                 (std::vector<json>{json{{"instanceId", kInstanceId}, {"domain", c.domain}}}));
     } else {
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.err, c.error);
-      EXPECT_TRUE(Requests(kUnassign).empty()) << c.domain;
+      EXPECT_TRUE(platform().Requests(kUnassign).empty()) << c.domain;
     }
   }
 }
@@ -84,7 +84,7 @@ TEST_F(InstanceDisconnectDomainTest, SuffixesAreASetting) {
   EXPECT_EQ(r.out, kNotice);
   Result given = Disconnect({"--domain", "www.shop.example"}, env);
   EXPECT_EQ(given.status, 1);
-  EXPECT_TRUE(Requests(kUnassign).empty());
+  EXPECT_TRUE(platform().Requests(kUnassign).empty());
 }
 
 TEST_F(InstanceDisconnectDomainTest, PromptOffATerminalSendsNothing) {

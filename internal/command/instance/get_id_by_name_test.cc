@@ -1,12 +1,12 @@
 // `instance get-id-by-name` end to end.
 #include <gtest/gtest.h>
 
-#include "internal/command/instance/instance_fixture.h"
+#include "testing/e2e/instance_fixture.h"
 
 namespace orvo::command::instancecmd {
 namespace {
 
-const std::string kGetIdByName = Cp("InstanceService/GetIdByName");
+const std::string kGetIdByName = ControlplaneMethod("InstanceService/GetIdByName");
 
 class InstanceGetIdByNameTest : public InstanceCommandTest {};
 
@@ -15,7 +15,8 @@ TEST_F(InstanceGetIdByNameTest, PrintsTheIdentifierAlone) {
   Result r = Run({"instance", "get-id-by-name", "--instance-name", "shop-a"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, kInstanceId + "\n");
-  EXPECT_EQ(Requests(kGetIdByName), (std::vector<json>{json{{"instanceName", "shop-a"}}}));
+  EXPECT_EQ(platform().Requests(kGetIdByName),
+            (std::vector<json>{json{{"instanceName", "shop-a"}}}));
 }
 
 TEST_F(InstanceGetIdByNameTest, NoNameFailsWithoutContactingThePlatform) {

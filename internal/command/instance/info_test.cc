@@ -1,12 +1,12 @@
 // `instance info` end to end: the outpost's answer as the record table or protobuf JSON.
 #include <gtest/gtest.h>
 
-#include "internal/command/instance/instance_fixture.h"
+#include "testing/e2e/instance_fixture.h"
 
 namespace orvo::command::instancecmd {
 namespace {
 
-const std::string kGet = Op("InstanceService/Get");
+const std::string kGet = OutpostMethod("InstanceService/Get");
 
 class InstanceInfoTest : public InstanceCommandTest {};
 
@@ -43,9 +43,9 @@ TEST_F(InstanceInfoTest, TableHasThirteenRowsAndEmptyCellsForUnsetTimes) {
             "│ Deleted at      │                          │\n"
             "│ Hard deleted at │                          │\n"
             "└─────────────────┴──────────────────────────┘\n");
-  EXPECT_EQ(Requests(kGet), (std::vector<json>{json{{"instanceId", kInstanceId}}}));
+  EXPECT_EQ(platform().Requests(kGet), (std::vector<json>{json{{"instanceId", kInstanceId}}}));
   // The lookup is a term query on the identifier; then the record's outpost is asked.
-  EXPECT_EQ(platform().Methods(), (Strings{Cp("InstanceService/Search"), kGet}));
+  EXPECT_EQ(platform().Methods(), (Strings{ControlplaneMethod("InstanceService/Search"), kGet}));
 }
 
 TEST_F(InstanceInfoTest, EmptyAnswerStillHasEveryRow) {
@@ -83,7 +83,7 @@ TEST_F(InstanceInfoTest, FailuresArePassedUp) {
     std::string error;
   };
   const Case cases[] = {
-      {{{Cp("InstanceService/Search"), {{"response", json::object()}}}},
+      {{{ControlplaneMethod("InstanceService/Search"), {{"response", json::object()}}}},
        "Error: instance with ID inst-aaaaaaaaaaaaaaaaa01 not found\n"},
       {{{kGet, {{"error", {{"code", "NOT_FOUND"}, {"message", "no such instance"}}}}}},
        "Error: rpc error: code = NotFound desc = no such instance\n"},

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "internal/command/instance/instance_fixture.h"
+#include "testing/e2e/instance_fixture.h"
 #include "testing/termdemo/tmux.h"
 
 namespace orvo::command::instancecmd {
@@ -46,8 +46,9 @@ class InstancePaneTest : public InstanceCommandTest {
 };
 
 TEST_F(InstancePaneTest, CreateAsksEverythingInOrder) {
-  const std::string created = Cp("InstanceService/CreateWithQbdAccount");
-  Start({{Cp("InstanceService/IsNameAvailable"), {{"response", {{"isAvailable", true}}}}},
+  const std::string created = ControlplaneMethod("InstanceService/CreateWithQbdAccount");
+  Start({{ControlplaneMethod("InstanceService/IsNameAvailable"),
+          {{"response", {{"isAvailable", true}}}}},
          {created, {{"response", {{"instanceId", "inst-new"}}}}}});
   Open({"instance", "create"});
   Answer("Instance Name", {"-l", "shop-b"});
@@ -65,19 +66,19 @@ TEST_F(InstancePaneTest, CreateAsksEverythingInOrder) {
   std::string screen = Ended("0");
   EXPECT_NE(screen.find("Instance creation of shop-b successfully started!"), std::string::npos)
       << screen;
-  EXPECT_EQ(Requests(created), (std::vector<json>{json{{"instanceName", "shop-b"},
-                                                       {"email", "owner@shop.example"},
-                                                       {"version", "ver-new"},
-                                                       {"tags", {"v2"}},
-                                                       {"planType", "PLAN_TYPE_BOUGH"},
-                                                       {"owner", "ops"},
-                                                       {"region", "REGION_US"}}}));
+  EXPECT_EQ(platform().Requests(created), (std::vector<json>{json{{"instanceName", "shop-b"},
+                                                                  {"email", "owner@shop.example"},
+                                                                  {"version", "ver-new"},
+                                                                  {"tags", {"v2"}},
+                                                                  {"planType", "PLAN_TYPE_BOUGH"},
+                                                                  {"owner", "ops"},
+                                                                  {"region", "REGION_US"}}}));
 }
 
 class InstanceDomainPaneTest : public InstancePaneTest {
  protected:
   void SetUp() override {
-    Start({{Op("InstanceService/Get"),
+    Start({{OutpostMethod("InstanceService/Get"),
             {{"response",
               {{"customDomains",
                 {{{"domain", "shop-a.stellarch.example"}},
@@ -96,7 +97,7 @@ TEST_F(InstanceDomainPaneTest, OffersTheCustomDomainsAndUnassignsTheChosenOne) {
   pane_->SendKeys({"Down", "Enter"});
   screen = Ended("0");
   EXPECT_NE(screen.find("Disconnect successful."), std::string::npos) << screen;
-  EXPECT_EQ(Requests(Op("InstanceDomainService/Unassign")),
+  EXPECT_EQ(platform().Requests(OutpostMethod("InstanceDomainService/Unassign")),
             (std::vector<json>{json{{"instanceId", kInstanceId}, {"domain", "shop.example"}}}));
 }
 
@@ -104,11 +105,11 @@ TEST_F(InstanceDomainPaneTest, LeavingThePromptSelectsNothing) {
   pane_->SendKeys({"C-c"});
   std::string screen = Ended("1");
   EXPECT_NE(screen.find("Error: no domain selected"), std::string::npos) << screen;
-  EXPECT_EQ(Actions(), Strings{Op("InstanceService/Get")});
+  EXPECT_EQ(Actions(), Strings{OutpostMethod("InstanceService/Get")});
 }
 
 TEST_F(InstancePaneTest, SetTagsTicksTheInstancesKnownTags) {
-  const std::string set_tags = Cp("InstanceService/SetTags");
+  const std::string set_tags = ControlplaneMethod("InstanceService/SetTags");
   Start();
   Open({"instance", "set-tags", "--instance-id", kInstanceId});
   Answer("Select tags to set for the instance", {});
@@ -116,12 +117,12 @@ TEST_F(InstancePaneTest, SetTagsTicksTheInstancesKnownTags) {
   pane_->SendKeys({"Enter"});
   std::string screen = Ended("0");
   EXPECT_NE(screen.find("Successfully set tags for instance"), std::string::npos) << screen;
-  EXPECT_EQ(Requests(set_tags),
+  EXPECT_EQ(platform().Requests(set_tags),
             (std::vector<json>{json{{"instanceId", kInstanceId}, {"tags", {"v2"}}}}));
 }
 
 TEST_F(InstancePaneTest, SetTagsAsksBeforeRemovingEveryTag) {
-  const std::string set_tags = Cp("InstanceService/SetTags");
+  const std::string set_tags = ControlplaneMethod("InstanceService/SetTags");
   struct Case {
     std::string answer;
     std::string status;
@@ -140,12 +141,12 @@ TEST_F(InstancePaneTest, SetTagsAsksBeforeRemovingEveryTag) {
     Answer("This will remove all tags from the instance", {c.answer});
     std::string screen = Ended(c.status);
     EXPECT_NE(screen.find(c.shown), std::string::npos) << screen;
-    EXPECT_EQ(Requests(set_tags), c.requests) << c.answer;
+    EXPECT_EQ(platform().Requests(set_tags), c.requests) << c.answer;
   }
 }
 
 TEST_F(InstancePaneTest, DeleteAsksBeforeRemovingMetadata) {
-  const std::string remove = Cp("InstanceService/Delete");
+  const std::string remove = ControlplaneMethod("InstanceService/Delete");
   struct Case {
     Strings keys;
     std::string shown;
@@ -164,7 +165,7 @@ TEST_F(InstancePaneTest, DeleteAsksBeforeRemovingMetadata) {
     Answer("Removing metadata from DynamoDB is not recommended", c.keys);
     std::string screen = Ended("0");
     EXPECT_NE(screen.find(c.shown), std::string::npos) << screen;
-    EXPECT_EQ(Requests(remove), c.requests) << c.shown;
+    EXPECT_EQ(platform().Requests(remove), c.requests) << c.shown;
   }
 }
 

@@ -1,13 +1,13 @@
 // `instance migrate` end to end: a one-instance rollout, created and started.
 #include <gtest/gtest.h>
 
-#include "internal/command/instance/instance_fixture.h"
+#include "testing/e2e/instance_fixture.h"
 
 namespace orvo::command::instancecmd {
 namespace {
 
-const std::string kCreate = Cp("RolloutService/Create");
-const std::string kStart = Cp("RolloutService/Start");
+const std::string kCreate = ControlplaneMethod("RolloutService/Create");
+const std::string kStart = ControlplaneMethod("RolloutService/Start");
 const std::string kLines =
     "Creating rollout for instance inst-aaaaaaaaaaaaaaaaa01 to version ver-new\n"
     "Starting rollout with ID roll-1\n";
@@ -21,10 +21,12 @@ TEST_F(InstanceMigrateTest, CreatesAndStartsTheRollout) {
   Result r = Run(kArgs);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, kLines + "Migration started successfully.\n");
-  EXPECT_EQ(Requests(kCreate), (std::vector<json>{json{{"sourceVersion", "ver-old"},
-                                                       {"targetVersion", "ver-new"},
-                                                       {"instanceIds", {kInstanceId}}}}));
-  EXPECT_EQ(Requests(kStart), (std::vector<json>{json{{"id", "roll-1"}, {"concurrency", "1"}}}));
+  EXPECT_EQ(platform().Requests(kCreate),
+            (std::vector<json>{json{{"sourceVersion", "ver-old"},
+                                    {"targetVersion", "ver-new"},
+                                    {"instanceIds", {kInstanceId}}}}));
+  EXPECT_EQ(platform().Requests(kStart),
+            (std::vector<json>{json{{"id", "roll-1"}, {"concurrency", "1"}}}));
   EXPECT_EQ(Actions(), (Strings{kCreate, kStart}));
 }
 

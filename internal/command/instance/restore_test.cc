@@ -1,12 +1,12 @@
 // `instance restore` end to end, with and without a version to migrate to.
 #include <gtest/gtest.h>
 
-#include "internal/command/instance/instance_fixture.h"
+#include "testing/e2e/instance_fixture.h"
 
 namespace orvo::command::instancecmd {
 namespace {
 
-const std::string kRestore = Cp("InstanceService/Restore");
+const std::string kRestore = ControlplaneMethod("InstanceService/Restore");
 
 class InstanceRestoreTest : public InstanceCommandTest {};
 
@@ -27,7 +27,7 @@ TEST_F(InstanceRestoreTest, SendsTheVersionOnlyWhenGiven) {
     Result r = Run(args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, kGreen + "Restore successful." + kReset + "\n");
-    EXPECT_EQ(Requests(kRestore), std::vector<json>{c.request});
+    EXPECT_EQ(platform().Requests(kRestore), std::vector<json>{c.request});
   }
 }
 

@@ -2,13 +2,13 @@
 // as the outpost streams it.
 #include <gtest/gtest.h>
 
-#include "internal/command/instance/instance_fixture.h"
 #include "internal/encoding/base64.h"
+#include "testing/e2e/instance_fixture.h"
 
 namespace orvo::command::instancecmd {
 namespace {
 
-const std::string kRunCommand = Op("InstanceService/RunCommand");
+const std::string kRunCommand = OutpostMethod("InstanceService/RunCommand");
 
 json Chunk(const std::string& text) { return {{"output", encoding::Base64Encode(text)}}; }
 
@@ -26,7 +26,7 @@ TEST_F(InstanceRunCommandTest, ArgumentsTaskAndTimeoutReachTheRequest) {
   Result r = Run(RunCommand(
       {"--task-id", "task-7", "--timeout", "3", "cache:clear", "--", "--no-warmup", "-v"}));
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Requests(kRunCommand),
+  EXPECT_EQ(platform().Requests(kRunCommand),
             (std::vector<json>{json{{"instanceId", kInstanceId},
                                     {"args", {"cache:clear", "--no-warmup", "-v"}},
                                     {"taskId", "task-7"},
@@ -51,8 +51,8 @@ TEST_F(InstanceRunCommandTest, ColourArgumentFollowsTheEnvironment) {
     Start();
     Result r = Run(RunCommand({"cache:clear"}), c.env);
     EXPECT_EQ(r.status, 0) << r.err;
-    ASSERT_EQ(Requests(kRunCommand).size(), 1u);
-    EXPECT_EQ(Requests(kRunCommand)[0]["args"], json(c.args)) << c.args.size();
+    ASSERT_EQ(platform().Requests(kRunCommand).size(), 1u);
+    EXPECT_EQ(platform().Requests(kRunCommand)[0]["args"], json(c.args)) << c.args.size();
   }
 }
 

@@ -1,12 +1,12 @@
 // `instance set-env-vars` end to end.
 #include <gtest/gtest.h>
 
-#include "internal/command/instance/instance_fixture.h"
+#include "testing/e2e/instance_fixture.h"
 
 namespace orvo::command::instancecmd {
 namespace {
 
-const std::string kSetEnvVars = Cp("InstanceService/SetEnvVars");
+const std::string kSetEnvVars = ControlplaneMethod("InstanceService/SetEnvVars");
 
 class InstanceSetEnvVarsTest : public InstanceCommandTest {};
 
@@ -28,7 +28,7 @@ TEST_F(InstanceSetEnvVarsTest, SendsTheMapOfTheVarFlags) {
     Result r = Run(args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, kGreen + "Environment variables set successfully" + kReset + "\n");
-    EXPECT_EQ(Requests(kSetEnvVars), std::vector<json>{c.request});
+    EXPECT_EQ(platform().Requests(kSetEnvVars), std::vector<json>{c.request});
   }
 }
 

@@ -1,7 +1,7 @@
 // `instance set-tags` off a terminal; the selection itself is tested in tmux.
 #include <gtest/gtest.h>
 
-#include "internal/command/instance/instance_fixture.h"
+#include "testing/e2e/instance_fixture.h"
 
 namespace orvo::command::instancecmd {
 namespace {

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "internal/command/project/project_fixture.h"
 #include "internal/encoding/base64.h"
+#include "testing/e2e/project_fixture.h"
 
 namespace orvo::command::projectcmd {
 namespace {

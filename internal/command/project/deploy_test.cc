@@ -3,7 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "internal/command/project/project_fixture.h"
+#include "testing/e2e/project_fixture.h"
+#include "testing/e2e/scenario_builder.h"
 
 namespace orvo::command::projectcmd {
 namespace {
@@ -12,6 +13,9 @@ using nlohmann::json;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testing_support::ControlplaneMethod;
+using testing_support::PlainText;
+using testing_support::ScenarioBuilder;
 
 constexpr const char* kProject = R"(
 services:
@@ -95,7 +99,7 @@ TEST_F(DeployTest, EveryEntryAtOnceThenTheSummary) {
                 "bare,prod-only,broken"});
   EXPECT_EQ(r.status, 1) << "one entry failed";
   EXPECT_THAT(r.err, EndsWith("Error: one or more deploys failed\n"));
-  const std::string out = WithoutControls(r.out);
+  const std::string out = PlainText(r.out);
   EXPECT_THAT(out, HasSubstr("==> Deploying tag 1.2.3 to staging\n==> Processing 5 services\n"));
   EXPECT_THAT(out, EndsWith("3 deployed, 1 failed, 2 skipped\n"));
   EXPECT_THAT(r.out, HasSubstr("\x1b[32m3 deployed\x1b[0m, \x1b[31m1 failed\x1b[0m, "
@@ -125,7 +129,7 @@ TEST_F(DeployTest, EveryEntryAtOnceThenTheSummary) {
 TEST_F(DeployTest, AllSucceedingEndsWithSuccess) {
   auto r = Run({"project", "deploy", "-t", "2.0.0", "--services", "api", "--force-new-deployment"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_THAT(WithoutControls(r.out), EndsWith("1 deployed\n"));
+  EXPECT_THAT(PlainText(r.out), EndsWith("1 deployed\n"));
   auto updates = cloud().Requests("UpdateService");
   ASSERT_EQ(updates.size(), 1u);
   EXPECT_EQ(updates[0]["params"]["forceNewDeployment"], true);
@@ -137,7 +141,7 @@ TEST_F(DeployTest, DryRunWithABuildTakesTheBuiltVersion) {
   auto r = Run(
       {"project", "deploy", "--build", "--tag", "9.9.9", "--dry-run", "--services", "api,resize"});
   EXPECT_EQ(r.status, 0) << r.err;
-  const std::string out = WithoutControls(r.out);
+  const std::string out = PlainText(r.out);
   EXPECT_THAT(out, HasSubstr("==> Build successful, built tag: v3.1.0\n"
                              "==> Performing dry run deployment of tag 3.1.0 to staging\n"
                              "==> Processing 2 services\n"));
@@ -150,20 +154,23 @@ TEST_F(DeployTest, DryRunWithABuildTakesTheBuiltVersion) {
   EXPECT_TRUE(cloud().Requests("UpdateFunctionCode").empty());
 }
 
-class DeployOutpostsTest : public DeployTest {};
+const std::string kOutpostList = ControlplaneMethod("OutpostService/List");
 
-constexpr const char* kOutposts = R"({"methods": {
-  "/corvana.stellarch.controlplane.v202310.OutpostService/List":
-    {"response": {"outposts": [{"id": "op1"}, {"id": "op2"}]}}
-}})";
+class DeployOutpostsTest : public DeployTest {
+ protected:
+  // The platform lists `outposts`.
+  void StartOutposts(const json& outposts) {
+    StartPlatform(ScenarioBuilder().Answer(kOutpostList, outposts).Json());
+  }
+};
 
 TEST_F(DeployOutpostsTest, OneEntryPerChosenTargetWithItsProfile) {
-  StartPlatform(kOutposts);
+  StartOutposts({{"outposts", {{{"id", "op1"}}, {{"id", "op2"}}}}});
   auto r = Run(
       {"project", "deploy", "--tag", "1.0.1", "--services", "worker,api", "--outposts", "op2,op9"},
       ClientCredentials());
   EXPECT_EQ(r.status, 0) << r.err;
-  const std::string out = WithoutControls(r.out);
+  const std::string out = PlainText(r.out);
   EXPECT_THAT(out, HasSubstr("==> Processing 2 services\n"));
   EXPECT_THAT(out, HasSubstr("         api █"));
   EXPECT_THAT(out, HasSubstr("op2 (worker) █"));
@@ -172,16 +179,11 @@ TEST_F(DeployOutpostsTest, OneEntryPerChosenTargetWithItsProfile) {
   std::set<std::string> regions;
   for (const json& call : cloud().Requests("UpdateService")) regions.insert(call["region"]);
   EXPECT_EQ(regions, (std::set<std::string>{"eu-central-1", "us-west-2"})) << "profile op2";
-  EXPECT_EQ(
-      platform().Methods(),
-      std::vector<std::string>{"/corvana.stellarch.controlplane.v202310.OutpostService/List"});
+  EXPECT_EQ(platform().Methods(), std::vector<std::string>{kOutpostList});
 }
 
 TEST_F(DeployOutpostsTest, TargetsMustBeLabels) {
-  StartPlatform(R"({"methods": {
-  "/corvana.stellarch.controlplane.v202310.OutpostService/List":
-    {"response": {"outposts": [{"id": "op1"}, {"id": "../etc"}]}}
-}})");
+  StartOutposts({{"outposts", {{{"id", "op1"}}, {{"id", "../etc"}}}}});
   auto r = Run({"project", "deploy", "--tag", "1", "--services", "worker", "--outposts", "all"},
                ClientCredentials());
   EXPECT_EQ(r.status, 1);
@@ -191,13 +193,11 @@ TEST_F(DeployOutpostsTest, TargetsMustBeLabels) {
 }
 
 TEST_F(DeployOutpostsTest, NoTargets) {
-  StartPlatform(R"({"methods": {
-  "/corvana.stellarch.controlplane.v202310.OutpostService/List": {"response": {}}
-}})");
+  StartOutposts(json::object());
   auto r = Run({"project", "deploy", "--tag", "1", "--services", "worker", "--outposts", "all"},
                ClientCredentials());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(WithoutControls(r.out), "No outpost targets found for the current environment.\n");
+  EXPECT_EQ(PlainText(r.out), "No outpost targets found for the current environment.\n");
   EXPECT_THAT(r.err, HasSubstr("none of the provided outpost targets were found"));
   // Without an outpost service the control plane is not asked.
   auto plain = Run({"project", "deploy", "--tag", "1", "--services", "bare", "--outposts", "x"},

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "internal/command/project/project_fixture.h"
+#include "testing/e2e/project_fixture.h"
 
 namespace orvo::command::projectcmd {
 namespace {
@@ -11,6 +11,7 @@ namespace {
 using nlohmann::json;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testing_support::PlainText;
 
 const std::string kArn = "arn:aws:secretsmanager:eu-central-1:123456789012:secret:db-AbCd";
 
@@ -81,7 +82,7 @@ TEST_F(RunTest, RunsTheServiceWithItsCloudEnvironment) {
   EXPECT_EQ(Compose(), std::vector<json>{json({"compose", "up", "-d", "--wait", "--no-recreate"})})
       << "no stop: off a terminal the question counts as no";
   EXPECT_EQ(standins_.Calls("docker")[0]["cwd"], project().string());
-  const std::string out = WithoutControls(r.out);
+  const std::string out = PlainText(r.out);
   EXPECT_THAT(out, HasSubstr("==> Loading AWS config (profile: api-staging)...\n"
                              "==> Pulling task definition \"api-td\"...\n"
                              "==> Resolving environment variables and secrets...\n"
@@ -99,7 +100,7 @@ TEST_F(RunTest, VerboseListingMasksSecrets) {
   auto r = Run({"project", "run", "-v", "-s", "api"},
                {{"GITHUB_TOKEN", "ghp-inherited"}, {"PLAIN", "shown"}});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string err = WithoutControls(r.err);
+  const std::string err = PlainText(r.err);
   EXPECT_THAT(err, HasSubstr("==> Resolved environment:\n"));
   EXPECT_THAT(err, HasSubstr("\n    DB_PASSWORD=********\n"));
   EXPECT_THAT(err, HasSubstr("\n    GITHUB_TOKEN=********\n"));
@@ -107,7 +108,7 @@ TEST_F(RunTest, VerboseListingMasksSecrets) {
   EXPECT_THAT(err, HasSubstr("\n    PLAIN=shown\n"));
   EXPECT_THAT(r.out + r.err, Not(HasSubstr("hunter2")));
   EXPECT_THAT(r.out + r.err, Not(HasSubstr("ghp-inherited")));
-  EXPECT_THAT(WithoutControls(r.out), HasSubstr("running ./cmd/api --mode dev...\n"));
+  EXPECT_THAT(PlainText(r.out), HasSubstr("running ./cmd/api --mode dev...\n"));
 }
 
 TEST_F(RunTest, CleanWipesTheVolumesFirst) {
@@ -115,7 +116,7 @@ TEST_F(RunTest, CleanWipesTheVolumesFirst) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Compose(), (std::vector<json>{json({"compose", "down", "-v"}),
                                           json({"compose", "up", "-d", "--wait"})}));
-  EXPECT_THAT(WithoutControls(r.out), HasSubstr("==> Wiping compose volumes...\n"));
+  EXPECT_THAT(PlainText(r.out), HasSubstr("==> Wiping compose volumes...\n"));
 }
 
 TEST_F(RunTest, OutpostServiceTakesTheShellsCredentials) {
@@ -125,7 +126,7 @@ TEST_F(RunTest, OutpostServiceTakesTheShellsCredentials) {
                                                     {"AWS_REGION", "ap-southeast-2"},
                                                     {"ORVO_ENV", "production"}});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_THAT(WithoutControls(r.out),
+  EXPECT_THAT(PlainText(r.out),
               HasSubstr("==> Loading AWS config from shell environment (outpost service)...\n"));
   EXPECT_EQ(standins_.Calls("go").at(0)["argv"], json({"run", "./cmd/worker"}));
   EXPECT_EQ(standins_.Calls("go").at(0)["env"]["QUEUE"], "jobs");

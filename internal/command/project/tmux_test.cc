@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "internal/command/project/project_fixture.h"
+#include "testing/e2e/project_fixture.h"
 
 namespace orvo::command::projectcmd {
 namespace {

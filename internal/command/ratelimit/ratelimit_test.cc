@@ -13,14 +13,15 @@ namespace {
 
 using nlohmann::json;
 using ::testing::HasSubstr;
+using testing_support::ControlplaneMethod;
+using testing_support::Env;
 using testing_support::FailureAnswer;
 using testing_support::Result;
 
-const std::string kService = "/corvana.stellarch.controlplane.v202310.RateLimitService/";
-const std::string kList = kService + "ListRules";
-const std::string kGet = kService + "GetRule";
-const std::string kDelete = kService + "DeleteRule";
-const std::string kCreate = kService + "CreateRule";
+const std::string kList = ControlplaneMethod("RateLimitService/ListRules");
+const std::string kGet = ControlplaneMethod("RateLimitService/GetRule");
+const std::string kDelete = ControlplaneMethod("RateLimitService/DeleteRule");
+const std::string kCreate = ControlplaneMethod("RateLimitService/CreateRule");
 
 const json kMailRule = {
     {"id", "mail_limit"},
@@ -50,26 +51,18 @@ json Rules(const json& rules) { return {{"response", {{"rules", rules}}}}; }
 
 class RateLimitTest : public testing_support::OrvoTest {
  protected:
-  Result Run(const std::vector<std::string>& args, const json& methods = json::object(),
-             const std::string& stdin_text = "") {
-    StartPlatform(json{{"methods", methods}}.dump());
-    std::vector<std::string> argv = {"rate-limit"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return Orvo(argv, ClientCredentials(), stdin_text);
-  }
+  RateLimitTest() : OrvoTest({"rate-limit"}) {}
+  Env Settings() override { return ClientCredentials(); }
 
-  // The requests of `method` that reached the platform, in order.
-  std::vector<json> Requests(const std::string& method) {
-    std::vector<json> requests;
-    for (const json& call : platform().Calls()) {
-      if (call["method"] == method) requests.push_back(call["request"]);
-    }
-    return requests;
+  // Starts the platform answering `methods` (wire path to answer).
+  void Start(const json& methods = json::object()) {
+    StartPlatform(json{{"methods", methods}}.dump());
   }
 };
 
 TEST_F(RateLimitTest, ListSortsByPriorityAndShowsConditionsOnLinesOfTheirOwn) {
-  Result r = Run({"list"}, {{kList, Rules({kMailRule, kLoginRule, kSearchRule})}});
+  Start({{kList, Rules({kMailRule, kLoginRule, kSearchRule})}});
+  Result r = Run({"list"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "┌────────────┬───────┬──────────────────────────────────────┬─────────────────────┬───"
@@ -92,20 +85,22 @@ TEST_F(RateLimitTest, ListSortsByPriorityAndShowsConditionsOnLinesOfTheirOwn) {
 }
 
 TEST_F(RateLimitTest, ListWithoutRulesAndWithAFailure) {
+  Start();
   Result empty = Run({"list"});
   EXPECT_EQ(empty.status, 0) << empty.err;
   EXPECT_THAT(empty.out, HasSubstr("│ ID │ STAGE │ ROUTE │ CREATED AT │"));
   EXPECT_EQ(std::count(empty.out.begin(), empty.out.end(), '\n'), 3);
 
-  Result failed = Run({"list"}, {{kList, FailureAnswer("UNAVAILABLE", "down")}});
+  Start({{kList, FailureAnswer("UNAVAILABLE", "down")}});
+  Result failed = Run({"list"});
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.out, "");
   EXPECT_EQ(failed.err, "Error: rpc error: code = Unavailable desc = down\n");
 }
 
 TEST_F(RateLimitTest, Show) {
-  Result r =
-      Run({"show", "--rule-id", "mail_limit"}, {{kGet, {{"response", {{"rule", kMailRule}}}}}});
+  Start({{kGet, {{"response", {{"rule", kMailRule}}}}}});
+  Result r = Run({"show", "--rule-id", "mail_limit"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "┌─────────────┬──────────────────────────────────────┐\n"
@@ -124,23 +119,24 @@ TEST_F(RateLimitTest, Show) {
             "│ context │ instance_id │ eq       │ abc123 │\n"
             "│ header  │ X-Api       │ regex    │ k      │\n"
             "└─────────┴─────────────┴──────────┴────────┘\n");
-  EXPECT_EQ(Requests(kGet), (std::vector<json>{{{"id", "mail_limit"}}}));
+  EXPECT_EQ(platform().Requests(kGet), (std::vector<json>{{{"id", "mail_limit"}}}));
 
-  Result bare =
-      Run({"show", "--rule-id", "login"}, {{kGet, {{"response", {{"rule", kLoginRule}}}}}});
+  Start({{kGet, {{"response", {{"rule", kLoginRule}}}}}});
+  Result bare = Run({"show", "--rule-id", "login"});
   EXPECT_EQ(bare.status, 0) << bare.err;
   EXPECT_THAT(bare.out, HasSubstr("│ Created at  │ 01 Jan 70 00:00 UTC │\n"));
   EXPECT_THAT(bare.out, ::testing::Not(HasSubstr("Conditions:")));
 }
 
 TEST_F(RateLimitTest, DeleteNamesTheRuleAndAsksNothing) {
+  Start();
   Result r = Run({"delete", "--rule-id", "login"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Deleting rule: login\n");
-  EXPECT_EQ(Requests(kDelete), (std::vector<json>{{{"id", "login"}}}));
+  EXPECT_EQ(platform().Requests(kDelete), (std::vector<json>{{{"id", "login"}}}));
 
-  Result failed =
-      Run({"delete", "--rule-id", "login"}, {{kDelete, FailureAnswer("NOT_FOUND", "no rule")}});
+  Start({{kDelete, FailureAnswer("NOT_FOUND", "no rule")}});
+  Result failed = Run({"delete", "--rule-id", "login"});
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.err, "Error: rpc error: code = NotFound desc = no rule\n");
 }
@@ -148,7 +144,8 @@ TEST_F(RateLimitTest, DeleteNamesTheRuleAndAsksNothing) {
 // Without an id the rule is chosen, which off a terminal cannot be.
 TEST_F(RateLimitTest, ChoosingARuleOffATerminalFails) {
   for (const char* verb : {"delete", "show"}) {
-    Result r = Run({verb}, {{kList, Rules({kLoginRule})}});
+    Start({{kList, Rules({kLoginRule})}});
+    Result r = Run({verb});
     EXPECT_EQ(r.status, 1) << verb;
     EXPECT_EQ(r.err,
               "Error: failed to select rule: standard input is not a terminal (give the value by "
@@ -160,6 +157,7 @@ TEST_F(RateLimitTest, ChoosingARuleOffATerminalFails) {
 }
 
 TEST_F(RateLimitTest, CreateShowsItsFormEvenWithEveryFlagSoOffATerminalItFails) {
+  Start();
   Result r = Run({"create", "--rule-id", "mail_limit", "--method", "POST", "--path", "/p",
                   "--limit", "200/m", "--identifiers", "host", "--conditions", "a==b"});
   EXPECT_EQ(r.status, 1);
@@ -169,7 +167,8 @@ TEST_F(RateLimitTest, CreateShowsItsFormEvenWithEveryFlagSoOffATerminalItFails) 
 }
 
 TEST_F(RateLimitTest, ExportWritesOneCompactLineInTheControlPlanesOrder) {
-  Result r = Run({"export", "ignored"}, {{kList, Rules({kMailRule, kLoginRule})}});
+  Start({{kList, Rules({kMailRule, kLoginRule})}});
+  Result r = Run({"export", "ignored"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, R"([{"id":"mail_limit","createdAt":"2024-03-05T14:07:09Z","method":"POST",)"
                    R"("path":"/api/_action/mail-template/send","limit":"200/m",)"
@@ -179,6 +178,7 @@ TEST_F(RateLimitTest, ExportWritesOneCompactLineInTheControlPlanesOrder) {
                    R"("stage":"fetch"},{"id":"login","method":"GET","path":"/login","limit":"5/s",)"
                    R"("identifiers":["useragent"],"priority":"50","stage":"recv"}])"
                    "\n");
+  Start();
   EXPECT_EQ(Run({"export"}).out, "[]\n");
 }
 
@@ -205,6 +205,7 @@ TEST_F(RateLimitTest, ImportChecksEverythingBeforeTheQuestion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
+    Start();
     Result r = Run(c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_THAT(r.err, ::testing::StartsWith(c.err));
@@ -215,18 +216,25 @@ TEST_F(RateLimitTest, ImportChecksEverythingBeforeTheQuestion) {
 
 // Off a terminal the question cannot be answered, which counts as no.
 TEST_F(RateLimitTest, ImportFromStandardInputShowsThePreviewAndSendsNothingUnanswered) {
-  Result r = Run({"import", "-"}, json::object(), json::array({kMailRule, kLoginRule}).dump());
+  Start();
+  Result r = Run({"import", "-"}, {}, json::array({kMailRule, kLoginRule}).dump());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Error: rule import cancelled by user\n");
   // clang-format off
   EXPECT_EQ(r.out,
             "The following rules will be imported:\n"
-            "┌────────────┬───────┬──────────────────────────────────────┬───────┬─────────────────┬──────────┬────────────────┐\n"
-            "│ ID         │ STAGE │ ROUTE                                │ LIMIT │ IDENTIFIERS     │ PRIORITY │ CONDITIONS     │\n"
-            "├────────────┼───────┼──────────────────────────────────────┼───────┼─────────────────┼──────────┼────────────────┤\n"
-            "│ mail_limit │ fetch │ POST /api/_action/mail-template/send │ 200/m │ host, client_ip │       10 │ 2 condition(s) │\n"
-            "│ login      │ recv  │ GET /login                           │ 5/s   │ useragent       │       50 │ 0 condition(s) │\n"
-            "└────────────┴───────┴──────────────────────────────────────┴───────┴─────────────────┴──────────┴────────────────┘\n"
+            "┌────────────┬───────┬──────────────────────────────────────┬───────┬─────────────────"
+            "┬──────────┬────────────────┐\n"
+            "│ ID         │ STAGE │ ROUTE                                │ LIMIT │ IDENTIFIERS     "
+            "│ PRIORITY │ CONDITIONS     │\n"
+            "├────────────┼───────┼──────────────────────────────────────┼───────┼─────────────────"
+            "┼──────────┼────────────────┤\n"
+            "│ mail_limit │ fetch │ POST /api/_action/mail-template/send │ 200/m │ host, client_ip "
+            "│       10 │ 2 condition(s) │\n"
+            "│ login      │ recv  │ GET /login                           │ 5/s   │ useragent       "
+            "│       50 │ 0 condition(s) │\n"
+            "└────────────┴───────┴──────────────────────────────────────┴───────┴─────────────────"
+            "┴──────────┴────────────────┘\n"
             "Existing rules with the same ID will be skipped unless --replace is set.\n");
   // clang-format on
   EXPECT_TRUE(platform().Methods().empty());
@@ -249,7 +257,7 @@ TEST_F(RateLimitTest, ImportRefusesEndlessAndDeepSources) {
        "Error: failed read input: read standard input: " + kTooLarge},
       {"endless pipe", "- < <(yes)", "Error: failed read input: read standard input: " + kTooLarge},
   };
-  StartPlatform(R"({"methods": {}})");
+  Start();
   testing_support::RunOptions options{.env = ClientCredentials()};
   options.env["HOME"] = home().path().string();
   for (const Case& c : cases) {
@@ -267,7 +275,8 @@ TEST_F(RateLimitTest, ImportRefusesEndlessAndDeepSources) {
 TEST_F(RateLimitTest, ImportShowsTheDocumentsTextsQuoted) {
   const json rule = {{"id", "red\x1b[31m"}, {"method", "GET"},   {"path", "/a\x1b]0;title\x07"},
                      {"limit", "1/s\r"},    {"stage", "recv\n"}, {"identifiers", {"ip\x1b[2J"}}};
-  Result r = Run({"import", "-"}, json::object(), json::array({rule}).dump());
+  Start();
+  Result r = Run({"import", "-"}, {}, json::array({rule}).dump());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Error: rule import cancelled by user\n");
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "testing/e2e/orvo_test.h"
+#include "testing/e2e/scenario_builder.h"
 #include "testing/termdemo/tmux.h"
 
 namespace orvo::command::ratelimitcmd {
@@ -16,7 +17,7 @@ using nlohmann::json;
 using orvo::testing::ShellQuote;
 using orvo::testing::Tmux;
 
-const std::string kService = "/corvana.stellarch.controlplane.v202310.RateLimitService/";
+const std::string kService = testing_support::ControlplaneMethod("RateLimitService/");
 const std::string kDuplicate = "field already exists: id";
 
 json Fails(const std::string& code, const std::string& message) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "internal/error.h"
+#include "testing/e2e/scenario_builder.h"
 #include "testing/fakeplatform/harness.h"
 
 namespace orvo::command::ratelimitcmd {
@@ -15,7 +16,7 @@ namespace {
 
 using nlohmann::json;
 
-const std::string kService = "/corvana.stellarch.controlplane.v202310.RateLimitService/";
+const std::string kService = testing_support::ControlplaneMethod("RateLimitService/");
 
 const json kOld = {{"id", "r1"},      {"createdAt", "2024-03-05T14:07:09Z"},
                    {"method", "GET"}, {"path", "/old"},

@@ -16,16 +16,18 @@ namespace {
 
 using nlohmann::json;
 using ::testing::UnorderedElementsAreArray;
+using testing_support::ControlplaneMethod;
 using testing_support::FailureAnswer;
+using testing_support::OutpostMethod;
 using testing_support::Result;
 
-const std::string kList = "/corvana.stellarch.controlplane.v202310.OutpostService/List";
+const std::string kList = ControlplaneMethod("OutpostService/List");
 
 std::string ControlplaneReindex(const std::string& service) {
-  return "/corvana.stellarch.controlplane.v202310." + service + "/Reindex";
+  return ControlplaneMethod(service + "/Reindex");
 }
 std::string OutpostReindex(const std::string& service) {
-  return "/corvana.stellarch.v202307." + service + "/Reindex";
+  return OutpostMethod(service + "/Reindex");
 }
 
 const std::string kCache = OutpostReindex("CacheService");
@@ -64,14 +66,14 @@ std::vector<std::string> LinesStartingWith(const std::string& text,
 
 class ReindexTest : public testing_support::OrvoTest {
  protected:
-  // `methods` by wire path; the outposts listed are `outposts`.
-  Result Reindex(const std::vector<std::string>& args, const std::vector<std::string>& outposts,
-                 json methods = json::object()) {
+  ReindexTest() : OrvoTest({"reindex"}) {}
+  testing_support::Env Settings() override { return ClientCredentials(); }
+
+  // Starts the platform answering `methods` (wire path to answer); the outposts listed are
+  // `outposts`.
+  void Start(const std::vector<std::string>& outposts, json methods = json::object()) {
     if (!methods.contains(kList)) methods[kList] = Outposts(outposts);
     StartPlatform(json{{"methods", methods}}.dump());
-    std::vector<std::string> argv = {"reindex"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return Orvo(argv, ClientCredentials());
   }
 
   std::map<std::string, int> CallCounts() {
@@ -104,7 +106,8 @@ TEST_F(ReindexTest, EveryDomainByDefaultOnEveryOutpost) {
   for (const std::vector<std::string>& outposts :
        {std::vector<std::string>{"eu1", "us1"}, std::vector<std::string>{}}) {
     SCOPED_TRACE(outposts.size());
-    Result r = Reindex({}, outposts);
+    Start(outposts);
+    Result r = Run({});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
 
@@ -155,7 +158,8 @@ TEST_F(ReindexTest, ChosenDomains) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
-    Result r = Reindex(c.args, {"eu1"});
+    Start({"eu1"});
+    Result r = Run(c.args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(Lines(r.out), UnorderedElementsAreArray(c.lines)) << r.out;
     EXPECT_EQ(CallCounts(), c.calls);
@@ -199,7 +203,8 @@ TEST_F(ReindexTest, Failures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Result r = Reindex(c.args, {"eu1", "us1", "ap1"}, c.methods);
+    Start({"eu1", "us1", "ap1"}, c.methods);
+    Result r = Run(c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
@@ -224,7 +229,8 @@ TEST_F(ReindexTest, TheFirstFailureCancelsCallsInFlight) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Result r = Reindex({"--domain", "instance,cache"}, {"eu1", "us1"}, c.methods);
+    Start({"eu1", "us1"}, c.methods);
+    Result r = Run({"--domain", "instance,cache"});
     EXPECT_EQ(r.status, 1) << "124 would mean it waited for the hanging call";
     EXPECT_EQ(r.err, c.err);
     EXPECT_THAT(r.out, ::testing::Not(::testing::HasSubstr("done"))) << r.out;

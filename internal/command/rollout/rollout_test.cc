@@ -5,23 +5,29 @@
 
 #include "testing/e2e/expected_output.h"
 #include "testing/e2e/orvo_test.h"
+#include "testing/e2e/scenario_builder.h"
 
 namespace orvo::command::rolloutcmd {
 namespace {
 
 using nlohmann::json;
+using testing_support::ControlplaneMethod;
+using testing_support::Env;
 using testing_support::PlainBox;
 using testing_support::Result;
 using Strings = std::vector<std::string>;
 
-const std::string kRollouts = "/corvana.stellarch.controlplane.v202310.RolloutService/";
-const std::string kVersionSearch = "/corvana.stellarch.controlplane.v202310.VersionService/Search";
+const std::string kRollouts = ControlplaneMethod("RolloutService/");
+const std::string kVersionSearch = ControlplaneMethod("VersionService/Search");
 const std::string kRolloutId = "0f8c2a4e-5b1d-4c3a-9e7f-1a2b3c4d5e6f";
 
 json Versions(const std::string& id) { return {{"response", {{"versions", {{{"id", id}}}}}}}; }
 
 class RolloutTest : public testing_support::OrvoTest {
  protected:
+  RolloutTest() : OrvoTest({"rollout"}) {}
+  Env Settings() override { return ClientCredentials(); }
+
   // The rollout kRolloutId exists, tagged ZERO_DOWNTIME; `methods` adds or replaces answers.
   void Platform(json methods = json::object()) {
     json all = {{kRollouts + "Search", {{"response", {{"rollouts", {{{"id", kRolloutId}}}}}}}},
@@ -29,11 +35,6 @@ class RolloutTest : public testing_support::OrvoTest {
                  {{"response", {{"rollout", {{"id", kRolloutId}, {"tags", {"ZERO_DOWNTIME"}}}}}}}}};
     all.update(methods);
     StartPlatform(json{{"methods", all}}.dump());
-  }
-  Result Run(const Strings& args) {
-    Strings argv = {"rollout"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return Orvo(argv, ClientCredentials());
   }
   Strings RolloutMethods() {
     Strings methods;

@@ -7,6 +7,7 @@
 
 #include "testing/e2e/orvo_pane.h"
 #include "testing/e2e/orvo_test.h"
+#include "testing/e2e/scenario_builder.h"
 
 namespace orvo::command::rolloutcmd {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 using nlohmann::json;
 using orvo::testing::Tmux;
 
-const std::string kRollouts = "/corvana.stellarch.controlplane.v202310.RolloutService/";
+const std::string kRollouts = testing_support::ControlplaneMethod("RolloutService/");
 const std::string kId = "0f8c2a4e-5b1d-4c3a-9e7f-1a2b3c4d5e6f";
 
 class TagsPane : public testing_support::OrvoTest {

@@ -4,15 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "testing/e2e/orvo_test.h"
+#include "testing/e2e/scenario_builder.h"
 
 namespace orvo::command::versioncmd {
 namespace {
 
 using nlohmann::json;
+using testing_support::Env;
 using testing_support::Result;
 using Strings = std::vector<std::string>;
 
-constexpr const char* kCreate = "/corvana.stellarch.controlplane.v202310.VersionService/Create";
+const std::string kCreate = testing_support::ControlplaneMethod("VersionService/Create");
 
 class VersionCreateTest : public testing_support::OrvoTest {
  protected:
@@ -20,6 +22,8 @@ class VersionCreateTest : public testing_support::OrvoTest {
     StartPlatform(json{{"methods", {{kCreate, {{"response", {{"id", "v-42"}}}}}}}}.dump());
     testing_support::WriteFile(home() / "files.txt", "abc  a.txt\n0f0  b/c.txt\n");
   }
+
+  Env Settings() override { return ClientCredentials(); }
 
   // The command with every required flag, then `extra`.
   Result Create(const Strings& extra, const Strings& global = {}) {
@@ -31,7 +35,7 @@ class VersionCreateTest : public testing_support::OrvoTest {
         "--dependencies", R"([{"Name": "lib", "VERSION": "1.2", "reference": "abc", "url": "x"}])"};
     args.insert(args.end(), extra.begin(), extra.end());
     args.insert(args.end(), global.begin(), global.end());
-    return Orvo(args, ClientCredentials());
+    return Run(args);
   }
 
   // Nothing signed in and nothing reached the platform.
@@ -108,7 +112,7 @@ TEST_F(VersionCreateTest, ChecksEndTheCommandBeforeAnySignIn) {
 }
 
 TEST_F(VersionCreateTest, RequiredFlagsAreTheParsers) {
-  Result r = Orvo({"version", "create", "--owner", "x"}, ClientCredentials());
+  Result r = Run({"version", "create", "--owner", "x"});
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, ::testing::StartsWith("Error: required flag(s) "));
   for (const char* flag : {"\"pipeline-id\"", "\"files-path\"", "\"dependencies\""}) {

@@ -4,31 +4,33 @@
 #include <gtest/gtest.h>
 
 #include "testing/e2e/orvo_test.h"
+#include "testing/e2e/scenario_builder.h"
 
 namespace orvo::command::versioncmd {
 namespace {
 
 using nlohmann::json;
+using testing_support::ControlplaneMethod;
+using testing_support::Env;
+using testing_support::OutpostMethod;
 using testing_support::Result;
 using Strings = std::vector<std::string>;
 
-const std::string kOutpostGet = "/corvana.stellarch.controlplane.v202310.OutpostService/Get";
-const std::string kOutpostList = "/corvana.stellarch.controlplane.v202310.OutpostService/List";
-const std::string kOutpostVersions = "/corvana.stellarch.v202307.VersionService/";
+const std::string kOutpostGet = ControlplaneMethod("OutpostService/Get");
+const std::string kOutpostList = ControlplaneMethod("OutpostService/List");
+const std::string kOutpostVersions = OutpostMethod("VersionService/");
 
 class DefaultVersionTest : public testing_support::OrvoTest {
  protected:
+  DefaultVersionTest() : OrvoTest({"version"}) {}
+  Env Settings() override { return ClientCredentials(); }
+
   void Platform(const json& default_version) {
     StartPlatform(
         json{{"methods",
               {{kOutpostGet, {{"response", {{"outpost", {{"id", "eu1"}}}}}}},
                {kOutpostVersions + "GetDefaultVersion", {{"response", default_version}}}}}}
             .dump());
-  }
-  Result Run(const Strings& args) {
-    Strings argv = {"version"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return Orvo(argv, ClientCredentials());
   }
 };
 
@@ -70,7 +72,7 @@ TEST_F(DefaultVersionTest, WithoutTheOutpostSettingTheChoiceNeedsATerminal) {
 
 TEST_F(DefaultVersionTest, ScaleAlwaysAsksForTheOutpost) {
   StartPlatform(json{{"methods",
-                      {{"/corvana.stellarch.controlplane.v202310.VersionService/Search",
+                      {{ControlplaneMethod("VersionService/Search"),
                         {{"response", {{"versions", {{{"id", "v-1"}}}}}}}}}}}
                     .dump());
   Result r = Run({"scale", "--id", "v-1", "--outpost", "eu1", "--web", "2", "--worker", "1"});

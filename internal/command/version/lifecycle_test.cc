@@ -6,29 +6,26 @@
 #include <filesystem>
 
 #include "testing/e2e/orvo_test.h"
+#include "testing/e2e/scenario_builder.h"
 
 namespace orvo::command::versioncmd {
 namespace {
 
 using nlohmann::json;
+using testing_support::Env;
 using testing_support::Result;
 using Strings = std::vector<std::string>;
 
-const std::string kService = "/corvana.stellarch.controlplane.v202310.VersionService/";
+const std::string kService = testing_support::ControlplaneMethod("VersionService/");
 
 class VersionLifecycleTest : public testing_support::OrvoTest {
  protected:
-  VersionLifecycleTest() {
+  VersionLifecycleTest() : OrvoTest({"version"}) {
     StartPlatform(json{
         {"methods", {{kService + "Search", {{"response", {{"versions", {{{"id", "v-1"}}}}}}}}}}}
                       .dump());
   }
-  Result Run(const Strings& args, testing_support::Env env = {}) {
-    Strings argv = {"version"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    env.merge(ClientCredentials());
-    return Orvo(argv, env);
-  }
+  Env Settings() override { return ClientCredentials(); }
 };
 
 TEST_F(VersionLifecycleTest, EachCommandMakesItsOneCall) {

@@ -4,15 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "testing/e2e/orvo_test.h"
+#include "testing/e2e/scenario_builder.h"
 
 namespace orvo::command::versioncmd {
 namespace {
 
 using nlohmann::json;
+using testing_support::Env;
 using testing_support::Result;
 using Strings = std::vector<std::string>;
 
-constexpr const char* kSearch = "/corvana.stellarch.controlplane.v202310.VersionService/Search";
+const std::string kSearch = testing_support::ControlplaneMethod("VersionService/Search");
 
 const json kVersions = json::parse(R"({"versions": [
     {"id": "v-new", "createdAt": "2024-03-05T14:07:09+02:00", "owner": "team-a",
@@ -23,13 +25,11 @@ const json kVersions = json::parse(R"({"versions": [
 
 class VersionListTest : public testing_support::OrvoTest {
  protected:
+  VersionListTest() : OrvoTest({"version"}) {}
+  Env Settings() override { return ClientCredentials(); }
+
   void Answer(const json& response) {
     StartPlatform(json{{"methods", {{kSearch, {{"response", response}}}}}}.dump());
-  }
-  Result Run(const Strings& args) {
-    Strings argv = {"version"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return Orvo(argv, ClientCredentials());
   }
 };
 

@@ -7,15 +7,17 @@
 
 #include "testing/e2e/orvo_pane.h"
 #include "testing/e2e/orvo_test.h"
+#include "testing/e2e/scenario_builder.h"
 
 namespace orvo::command::versioncmd {
 namespace {
 
 using nlohmann::json;
 using orvo::testing::Tmux;
+using testing_support::ControlplaneMethod;
+using testing_support::OutpostMethod;
 
-const std::string kCp = "/corvana.stellarch.controlplane.v202310.";
-const std::string kScale = "/corvana.stellarch.v202307.VersionService/Scale";
+const std::string kScale = OutpostMethod("VersionService/Scale");
 
 class ScalePane : public testing_support::OrvoTest {
  protected:
@@ -27,14 +29,16 @@ class ScalePane : public testing_support::OrvoTest {
 
   // Version v-1 on the outposts eu1 and us1, with `metadata` for every pair.
   void Platform(const json& metadata) {
-    StartPlatform(
-        json{{"methods",
-              {{kCp + "VersionService/Search", {{"response", {{"versions", {{{"id", "v-1"}}}}}}}},
-               {kCp + "OutpostService/List",
-                {{"response", {{"outposts", {{{"id", "eu1"}}, {{"id", "us1"}}}}}}}},
-               {kCp + "OutpostService/Get", {{"response", {{"outpost", {{"id", "us1"}}}}}}},
-               {kCp + "VersionMetadataService/Search", {{"response", {{"metadata", metadata}}}}}}}}
-            .dump());
+    StartPlatform(json{{"methods",
+                        {{ControlplaneMethod("VersionService/Search"),
+                          {{"response", {{"versions", {{{"id", "v-1"}}}}}}}},
+                         {ControlplaneMethod("OutpostService/List"),
+                          {{"response", {{"outposts", {{{"id", "eu1"}}, {{"id", "us1"}}}}}}}},
+                         {ControlplaneMethod("OutpostService/Get"),
+                          {{"response", {{"outpost", {{"id", "us1"}}}}}}},
+                         {ControlplaneMethod("VersionMetadataService/Search"),
+                          {{"response", {{"metadata", metadata}}}}}}}}
+                      .dump());
   }
 
   // orvo with `args` in a pane, signed in and pointed at the platform; the pane stays after it.
@@ -74,7 +78,7 @@ TEST_F(ScalePane, TheFormShowsTheCurrentCountsAndSendsOnlyTheChangedOne) {
   EXPECT_THAT(screen, ::testing::HasSubstr("exit=0"));
   EXPECT_EQ(platform().Requests(kScale),
             (std::vector<json>{{{"id", "v-1"}, {"workerDesiredCount", "5"}}}));
-  EXPECT_EQ(platform().Requests(kCp + "VersionMetadataService/Search").at(0),
+  EXPECT_EQ(platform().Requests(ControlplaneMethod("VersionMetadataService/Search")).at(0),
             json::parse(R"({"searchRequest": {"size": "50", "termQuery": [
                 {"value": "v-1", "field": "METADATA_FIELD_VERSION_ID"},
                 {"value": "us1", "field": "METADATA_FIELD_OUTPOST_ID"}]}})"));

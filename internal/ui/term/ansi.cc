@@ -41,16 +41,4 @@ size_t EscapeLength(std::string_view text, size_t pos) {
   return 2;
 }
 
-std::string Strip(std::string_view text) {
-  std::string out;
-  for (size_t pos = 0; pos < text.size();) {
-    if (text[pos] == '\x1b') {
-      pos += EscapeLength(text, pos);
-    } else {
-      out += text[pos++];
-    }
-  }
-  return out;
-}
-
 }  // namespace orvo::ui::term::ansi

@@ -32,7 +32,4 @@ std::string Sgr(std::string_view params);
 // An unfinished sequence runs to the end of the text.
 size_t EscapeLength(std::string_view text, size_t pos);
 
-// The text without its escape sequences.
-std::string Strip(std::string_view text);
-
 }  // namespace orvo::ui::term::ansi

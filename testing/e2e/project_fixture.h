@@ -1,6 +1,6 @@
 // The end-to-end fixture of the project commands: a project tree with ".git" and ".orvo.yaml",
 // the fake cloud with profiles pointing at it, and recording stand-ins for docker, goreleaser,
-// golangci-lint and go first on PATH.
+// golangci-lint and go first on PATH. Run starts orvo in project()/sub, signed in nowhere.
 #pragma once
 
 #include <filesystem>
@@ -14,10 +14,6 @@
 #include "testing/standins/standins.h"
 
 namespace orvo::command::projectcmd {
-
-// `text` without carriage returns and terminal control sequences (ESC "[" ... final byte):
-// colours and the cursor movements of redrawn progress lines.
-std::string WithoutControls(std::string_view text);
 
 class ProjectTest : public testing_support::OrvoTest {
  protected:
@@ -38,12 +34,9 @@ class ProjectTest : public testing_support::OrvoTest {
   void WriteProjectFile(const std::string& yaml) const;
   void WriteFile(const std::string& relative, const std::string& content) const;
 
-  // Runs orvo in `cwd` (default: project()/sub) with the fake cloud, the stand-ins and `env`.
-  testing_support::Result Run(const std::vector<std::string>& args,
-                              const testing_support::Env& env = {},
-                              const std::filesystem::path& cwd = {});
-  // The settings of Run, for a test that starts orvo some other way.
-  testing_support::Env Settings(const testing_support::Env& env = {}) const;
+  // The settings of Run, the home, the fake cloud and the stand-ins, also for a test that starts
+  // orvo some other way.
+  testing_support::Env Settings() override;
 
   testing_support::StandIns standins_{{"docker", "goreleaser", "golangci-lint", "go"}};
 

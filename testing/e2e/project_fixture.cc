@@ -1,23 +1,9 @@
-#include "internal/command/project/project_fixture.h"
+#include "testing/e2e/project_fixture.h"
 
 namespace orvo::command::projectcmd {
 
 namespace fs = std::filesystem;
 using testing_support::Env;
-
-std::string WithoutControls(std::string_view text) {
-  std::string plain;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
-      size_t end = i + 2;
-      while (end < text.size() && (text[end] < 0x40 || text[end] > 0x7e)) ++end;
-      i = end;
-      continue;
-    }
-    if (text[i] != '\r') plain += text[i];
-  }
-  return plain;
-}
 
 ProjectTest::ProjectTest()
     : repo_(fs::canonical(tree_.path()) / "repo"), project_(repo_ / "services") {
@@ -38,6 +24,7 @@ ProjectTest::ProjectTest()
   testing_support::WriteFile(home() / ".aws" / "config", config);
   testing_support::WriteFile(home() / ".aws" / "credentials", credentials);
   StartCloud(nlohmann::json::object());
+  RunIn(project_ / "sub");
 }
 
 fakeaws::FakeAws& ProjectTest::StartCloud(nlohmann::json data) {
@@ -55,25 +42,10 @@ void ProjectTest::WriteFile(const std::string& relative, const std::string& cont
   testing_support::WriteFile(project_ / relative, content);
 }
 
-Env ProjectTest::Settings(const Env& env) const {
-  Env settings = {{"HOME", home().path().string()},
-                  {"PATH", standins_.bin() + ":/usr/bin:/bin"},
-                  {"AWS_ENDPOINT_URL", cloud_->url()}};
-  for (const auto& [name, value] : env) settings[name] = value;
-  return settings;
-}
-
-testing_support::Result ProjectTest::Run(const std::vector<std::string>& args, const Env& env,
-                                         const fs::path& cwd) {
-  std::vector<std::string> argv = {"/usr/bin/env",
-                                   "-C",
-                                   (cwd.empty() ? project_ / "sub" : cwd).string(),
-                                   "/usr/bin/timeout",
-                                   "--kill-after=5",
-                                   "120",
-                                   ORVO_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return testing_support::RunProgram(argv, {.env = Settings(env), .clean_env = true});
+Env ProjectTest::Settings() {
+  return {{"HOME", home().path().string()},
+          {"PATH", standins_.bin() + ":/usr/bin:/bin"},
+          {"AWS_ENDPOINT_URL", cloud_->url()}};
 }
 
 }  // namespace orvo::command::projectcmd
