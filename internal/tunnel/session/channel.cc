@@ -5,7 +5,7 @@
 #include <random>
 
 #include "internal/error.h"
-#include "internal/utils/session.h"
+#include "internal/utils/uuid.h"
 
 namespace orvo::tunnel::session {
 namespace {

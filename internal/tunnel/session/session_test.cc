@@ -17,6 +17,7 @@
 #include "internal/tunnel/session/forwarding.h"
 #include "internal/tunnel/session/listener.h"
 #include "internal/utils/port.h"
+#include "internal/utils/uuid.h"
 #include "testing/fakeagent/fakeagent.h"
 #include "testing/matchers/error_text.h"
 #include "testing/net/echo_check.h"
