@@ -3,6 +3,7 @@
 // asserts nothing about speed, it prints.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,10 +12,13 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
 
+#include "bench/tunnel_bench/record_relay.h"
+#include "bench/tunnel_bench/syscalls.h"
 #include "internal/utils/port.h"
 #include "testing/net/raw_client.h"
 #include "testing/tunnel/tunnel_test.h"
@@ -208,7 +212,46 @@ pid_t ChildOf(pid_t pid) {
   return child;
 }
 
-class TunnelBench : public testing_support::TunnelTest {};
+// Downloads `bytes` from the sink through `port`; returns when all arrived.
+void Download(int port, size_t bytes) {
+  testing_support::RawClient client(port);
+  if (!client.connected()) throw std::runtime_error("cannot connect");
+  uint64_t count = bytes;
+  client.Send("D" + std::string(reinterpret_cast<const char*>(&count), sizeof count));
+  for (size_t got = 0; got < bytes;) {
+    size_t n = client.Read(std::min<size_t>(256 << 10, bytes - got)).size();
+    if (n == 0) throw std::runtime_error("download ended early");
+    got += n;
+  }
+}
+
+// The fake agent's counts of what orvo sent it: stream messages and acknowledgements.
+struct AgentCounts {
+  double stream = 0, acks = 0;
+};
+
+// Puts the record-counting relay between orvo and the fake agent.
+class TunnelBench : public testing_support::TunnelTest {
+ protected:
+  std::string SessionStreamUrl() override {
+    std::string url = agent().StreamUrl();  // wss://127.0.0.1:<port>/...
+    size_t colon = url.find(':', 6), slash = url.find('/', colon);
+    relay_ = std::make_unique<RecordRelay>(std::stoi(url.substr(colon + 1, slash - colon - 1)));
+    return url.substr(0, colon + 1) + std::to_string(relay_->port()) + url.substr(slash);
+  }
+  RecordRelay& records() { return *relay_; }
+
+  AgentCounts Counts() {
+    size_t before = agent().Events("stats").size();
+    kill(agent().pid(), SIGUSR1);
+    std::vector<nlohmann::json> stats;
+    while ((stats = agent().Events("stats")).size() == before) std::this_thread::sleep_for(5ms);
+    return {stats.back()["client_stream"].get<double>(), stats.back()["client_acks"].get<double>()};
+  }
+
+ private:
+  std::unique_ptr<RecordRelay> relay_;
+};
 
 TEST_F(TunnelBench, Figures) {
   Sink sink;
@@ -221,16 +264,25 @@ TEST_F(TunnelBench, Figures) {
   int local = std::stoi(port);
   uint32_t tag = 0;
 
+  // Throughput, CPU per MB of both ends and their ratio, and what orvo put on the wire per MiB
+  // (data-channel messages and TLS records; the fake agent counts acknowledgements apart).
   auto measure = [&](const char* label, auto&& run, size_t bytes) {
     double orvo_cpu = CpuSeconds(orvo), agent_cpu = CpuSeconds(agent().pid());
+    AgentCounts counts = Counts();
+    uint64_t records_before = records().records();
     auto begin = Clock::now();
     run();
     double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
     double mb = static_cast<double>(bytes) / kMB;
     double orvo_ms = (CpuSeconds(orvo) - orvo_cpu) * 1000 / mb;
     double agent_ms = (CpuSeconds(agent().pid()) - agent_cpu) * 1000 / mb;
-    std::printf("%-34s %8.1f MB/s   CPU per MB: orvo %.2f ms, fake agent %.2f ms (%.2fx)\n", label,
-                mb / seconds, orvo_ms, agent_ms, agent_ms > 0 ? orvo_ms / agent_ms : 0);
+    AgentCounts after = Counts();
+    std::printf(
+        "%-34s %8.1f MB/s   CPU per MB: orvo %.2f ms, fake agent %.2f ms (%.3fx)\n"
+        "%-34s per MiB from orvo: %.0f stream messages, %.0f acknowledgements, %.0f TLS records\n",
+        label, mb / seconds, orvo_ms, agent_ms, agent_ms > 0 ? orvo_ms / agent_ms : 0, "",
+        (after.stream - counts.stream) / mb, (after.acks - counts.acks) / mb,
+        static_cast<double>(records().records() - records_before) / mb);
     return mb / seconds;
   };
 
@@ -243,7 +295,7 @@ TEST_F(TunnelBench, Figures) {
     std::printf("%-34s %8.1f MB/s\n", "plain loopback relay, 200 MB", relay_rate);
   }
   double single = measure(
-      "orvo tunnel, 200 MB", [&] { Upload(sink, local, ++tag, 200 * kMB); }, 200 * kMB);
+      "orvo tunnel upload, 200 MB", [&] { Upload(sink, local, ++tag, 200 * kMB); }, 200 * kMB);
   std::printf("%-34s %8.4f of the relay\n", "", single / relay_rate);
 
   std::vector<Sink::Progress> results(10);
@@ -266,6 +318,19 @@ TEST_F(TunnelBench, Figures) {
   }
   // Interleaved: every connection had its first MB through before any one finished.
   std::printf("%-34s %s\n", "interleaved", last_first_mb < first_done ? "yes" : "no");
+
+  measure(
+      "orvo tunnel download, 200 MB", [&] { Download(local, 200 * kMB); }, 200 * kMB);
+
+  // A short upload under strace, apart from the timed runs it would slow down.
+  long writes = WriteSyscalls(orvo, [&] { Upload(sink, local, ++tag, 20 * kMB); });
+  if (writes >= 0) {
+    std::printf("%-34s %.0f per MiB uploaded (strace -c -f, 20 MB)\n", "orvo write system calls",
+                static_cast<double>(writes) / 20);
+  } else {
+    std::printf("%-34s not measured (strace missing or not permitted)\n",
+                "orvo write system calls");
+  }
 
   // A local client that reads slowly: the agent keeps sending, orvo must not buffer it all.
   {

@@ -47,6 +47,7 @@ TEST_F(TunnelCommandTest, CarriesConcurrentConnectionsUntilCtrlC) {
                                     "Listening on 127.0.0.1:" +
                                     port));
   EXPECT_EQ(Flags(), std::vector<uint32_t>{2});  // the terminate flag
+  EXPECT_EQ(cloud().Requests("TerminateSession").size(), 1u);
   EXPECT_EQ(agent().Events("stream").size(), 5u);
   EXPECT_EQ(agent().Events("fault"), std::vector<json>{});
   auto started = cloud().Requests("StartSession");
@@ -73,6 +74,20 @@ TEST_F(TunnelCommandTest, BasicModeCarriesConnectionsOneAfterAnother) {
   EXPECT_EQ(Flags().back(), 2u);
   EXPECT_EQ(agent().Events("stream").size(), 0u);
   EXPECT_EQ(agent().Events("fault"), std::vector<json>{});
+}
+
+// The service drops every websocket after the first right after its upgrade: a few resumes with
+// back-off, then one clear error, and the session is ended at the service.
+TEST_F(TunnelCommandTest, ChannelLostAgainAndAgainEndsWithAnError) {
+  testing_support::Env env = StartFakes({"-close-after", "30", "-drop-reconnects", "-tokens",
+                                         "session-token-value,resumed-token-value"});
+  std::string port = utils::GetFreePort();
+  auto orvo = StartOnPort(env, port);
+  testing_support::EchoCheck(std::stoi(port), 100000, 1000);
+  EXPECT_EQ(orvo->Wait(), 1);
+  EXPECT_THAT(orvo->Stderr(), HasSubstr("Error: execute session: data channel lost repeatedly\n"));
+  EXPECT_EQ(cloud().Requests("ResumeSession").size(), 6u);
+  EXPECT_EQ(cloud().Requests("TerminateSession").size(), 1u);
 }
 
 TEST_F(TunnelCommandTest, FailedOutpostLookupStartsNoSession) {

@@ -9,6 +9,7 @@
 //   termdemo selectone TITLE FLAG [--given=V | --default=V] OPTION...
 //   termdemo styles
 //   termdemo fullscreen     (a counter on the alternate screen; + counts, q quits)
+//   termdemo mouse          (the last mouse event, full screen; q quits, f fails)
 //   termdemo progress
 //   termdemo spinner TITLE result|fail   (see SpinnerDemo)
 //   termdemo scale CURRENT_WEB CURRENT_WORKER
@@ -106,6 +107,29 @@ void Styles() {
   std::cout << table.Render() << "\n";
 }
 
+// Shows the last mouse event on the alternate screen.
+class MouseEcho : public orvo::ui::term::Model {
+ public:
+  Cmd Update(const Msg& msg) override {
+    namespace term = orvo::ui::term;
+    if (const auto* key = std::any_cast<term::Key>(&msg)) {
+      if (key->Name() == "q") return term::Quit();
+      if (key->Name() == "f") throw orvo::Error("failed on purpose");
+    }
+    if (const auto* mouse = std::any_cast<term::MouseMsg>(&msg)) {
+      constexpr const char* kActions[] = {"press", "release", "wheel", "motion"};
+      last_ = std::string(kActions[static_cast<int>(mouse->action)]) + " button " +
+              std::to_string(static_cast<int>(mouse->button)) + " at " + std::to_string(mouse->x) +
+              "," + std::to_string(mouse->y);
+    }
+    return {};
+  }
+  std::string View() const override { return "mouse: " + last_; }
+
+ private:
+  std::string last_ = "none";
+};
+
 void Progress() {
   orvo::ui::term::ProgressOptions options;
   options.out = &std::cout;
@@ -155,6 +179,11 @@ int Run(const std::vector<std::string>& args) {
     options.alt_screen = true;
     orvo::ui::term::Program(options).Run(counter);
     std::cout << "fullscreen ended" << std::endl;
+  } else if (what == "mouse") {
+    MouseEcho echo;
+    orvo::ui::term::Program(orvo::ui::term::ProgramOptions{.alt_screen = true, .mouse = true})
+        .Run(echo);
+    std::cout << "mouse ended" << std::endl;
   } else if (what == "progress") {
     Progress();
   } else if (what == "spinner") {

@@ -235,6 +235,42 @@ TEST(TmuxTest, FullScreenViewUsesAlternateScreenAndFollowsResize) {
   EXPECT_EQ(screen.find("count 2"), std::string::npos) << screen;
 }
 
+// Mouse reporting is on while the view runs, and off after it however it ends.
+TEST(TmuxTest, MouseReportsWhileTheViewRunsOnly) {
+  const std::string kFlags = "#{mouse_standard_flag} #{mouse_sgr_flag}";
+  struct Case {
+    std::string name;
+    std::string keys;  // typed to end the view; none: SIGTERM
+    std::string end;   // what the screen shows then
+  };
+  const Case cases[] = {
+      {"quit", "q", "mouse ended\nexit=0"},
+      {"failure", "f", "error: failed on purpose\nexit=1"},
+      {"signal", "", "exit=143"},
+  };
+  for (const Case& c : cases) {
+    DemoPane pane({"mouse"});
+    Tmux& tmux = pane.tmux();
+    ASSERT_TRUE(tmux.WaitFor("mouse: none")) << c.name << "\n" << tmux.Capture();
+    EXPECT_EQ(tmux.Display(kFlags), "1 1") << c.name;
+    // A cell beyond the reach of the older encoding, then the wheel.
+    tmux.SendText("\x1b[<0;250;3M");
+    EXPECT_TRUE(tmux.WaitFor("mouse: press button 1 at 249,2")) << c.name << "\n" << tmux.Capture();
+    tmux.SendText("\x1b[<65;5;6M");
+    EXPECT_TRUE(tmux.WaitFor("mouse: wheel button 5 at 4,5")) << c.name << "\n" << tmux.Capture();
+    if (c.keys.empty()) {
+      const pid_t pid = pane.DemoPid();
+      ASSERT_GT(pid, 0);
+      ASSERT_EQ(kill(pid, SIGTERM), 0);
+    } else {
+      tmux.SendText(c.keys);
+    }
+    pane.ExpectRestored(c.name);
+    EXPECT_EQ(tmux.Display(kFlags), "0 0") << c.name;
+    EXPECT_NE(tmux.Capture().find(c.end), std::string::npos) << c.name << "\n" << tmux.Capture();
+  }
+}
+
 TEST(TmuxTest, StylesColouredOnTerminalUnlessNoColor) {
   {
     DemoPane pane({"styles"}, "COLORTERM=truecolor");

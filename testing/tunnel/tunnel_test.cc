@@ -39,7 +39,7 @@ Env TunnelTest::StartFakes(const std::vector<std::string>& agent_flags, json met
            {"parameters", {{"/bastion/instance-id", "i-0bastion"}}},
            {"session",
             {{"SessionId", "orvo-session"},
-             {"StreamUrl", agent_->StreamUrl()},
+             {"StreamUrl", SessionStreamUrl()},
              {"TokenValue", "session-token-value"}}}});
   // One trust file for the key set's server and the agent's.
   WriteFile(home() / "cas.pem", key_set_.Options().https.ca_pem + agent_->ca_pem());

@@ -39,6 +39,10 @@ class TunnelTest : public OrvoTest {
   std::unique_ptr<BackgroundProcess> StartTunnel(const std::vector<std::string>& args,
                                                  const Env& env);
 
+  // The stream address StartSession answers: the agent's own, unless a fixture puts something in
+  // between (called once the agent runs).
+  virtual std::string SessionStreamUrl() { return agent_->StreamUrl(); }
+
   fakeagent::FakeAgent& agent() { return *agent_; }
   fakeaws::FakeAws& cloud() { return *cloud_; }
   // The flags the agent received, in order (2: the session was terminated).

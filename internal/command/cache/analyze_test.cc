@@ -114,6 +114,14 @@ TEST_F(AnalyzeTest, FailsWithoutHostOrCache) {
   }
 }
 
+// The line of the styled screen that shows the selected row.
+std::string SelectedLine(const std::string& styled) {
+  const size_t at = styled.find("\x1b[7m");
+  if (at == std::string::npos) return "";
+  const size_t start = styled.rfind('\n', at) + 1;
+  return styled.substr(start, styled.find('\n', at) - start);
+}
+
 // The command in a tmux pane between two "stty -a" snapshots of its terminal.
 class AnalyzePane {
  public:
@@ -128,12 +136,35 @@ class AnalyzePane {
   }
   testing::Tmux& tmux() { return *tmux_; }
 
-  // After the command: the terminal's settings as before it, the normal screen, the cursor.
+  // After the command: the terminal's settings as before it, the normal screen, the cursor,
+  // no mouse reporting.
   void ExpectRestored() {
     ASSERT_TRUE(tmux_->WaitFor("END-OF-RUN")) << tmux_->Capture();
     EXPECT_EQ(testing_support::ReadFile(dir_ / "before"),
               testing_support::ReadFile(dir_ / "after"));
     EXPECT_EQ(tmux_->Display("#{cursor_flag} #{alternate_on}"), "1 0");
+    EXPECT_EQ(tmux_->Display(kMouseFlags), "0 0");
+  }
+
+  // Whether the pane asked for mouse reports, and for them in the SGR encoding.
+  static constexpr const char* kMouseFlags = "#{mouse_standard_flag} #{mouse_sgr_flag}";
+
+  // A mouse report as the terminal sends it for a cell (0-based): a press and release of the
+  // left button, or a notch of the wheel.
+  void Click(int x, int y) {
+    const std::string cell = std::to_string(x + 1) + ";" + std::to_string(y + 1);
+    tmux_->SendText("\x1b[<0;" + cell + "M\x1b[<0;" + cell + "m");
+  }
+  // Waits until the selected row shows `text` (gives up after a generous while).
+  bool WaitForSelected(const std::string& text) {
+    for (int i = 0; i < 500; ++i) {
+      if (SelectedLine(tmux_->Capture(true)).find(text) != std::string::npos) return true;
+      usleep(20000);
+    }
+    return false;
+  }
+  void WheelDown(int x, int y) {
+    tmux_->SendText("\x1b[<65;" + std::to_string(x + 1) + ";" + std::to_string(y + 1) + "M");
   }
 
  private:
@@ -203,15 +234,29 @@ TEST_F(AnalyzeTest, TablesScrollToTheSelectedRow) {
   auto row = [](const std::string& prefix) { return "│ " + prefix + " │ 1    │"; };
   AnalyzePane pane(Args());
   ASSERT_TRUE(pane.tmux().WaitFor("Analysis completed!")) << pane.tmux().Capture();
+  EXPECT_EQ(pane.tmux().Display(AnalyzePane::kMouseFlags), "1 1");
   EXPECT_NE(pane.tmux().Capture().find(row("inst0059")), std::string::npos);
   EXPECT_EQ(pane.tmux().Capture().find(row("inst0000")), std::string::npos);
+  // The versions table has the focus: its one row is the one selected.
+  EXPECT_TRUE(pane.WaitForSelected("12345678")) << pane.tmux().Capture(true);
 
-  // Tab gives the instances the focus; End selects the last row, the smallest instance.
+  // The instances table is the right half, 39 lines high, of the 200 by 50 pane. Inside its
+  // frame line 1 is the header and line 2r+1 the r-th row: a click on line 5 (screen row 6)
+  // gives the table the focus and selects its second row, the second largest instance.
+  pane.Click(150, 6);
+  EXPECT_TRUE(pane.WaitForSelected("inst0058")) << pane.tmux().Capture(true);
+
+  // The wheel moves the selection of the table under the pointer, two rows down.
+  pane.WheelDown(120, 20);
+  pane.WheelDown(120, 20);
+  EXPECT_TRUE(pane.WaitForSelected("inst0056")) << pane.tmux().Capture(true);
+
+  // The keys now move the instances' selection: End selects the last row, the smallest
+  // instance, and the table scrolls to it. Tab moves nothing.
   pane.tmux().SendKeys({"Tab", "End"});
   ASSERT_TRUE(pane.tmux().WaitFor(row("inst0000"))) << pane.tmux().Capture();
   EXPECT_EQ(pane.tmux().Capture().find(row("inst0059")), std::string::npos);
-  const std::string styled = pane.tmux().Capture(true);
-  EXPECT_NE(styled.find("\x1b[7m"), std::string::npos) << "no selected row";
+  EXPECT_TRUE(pane.WaitForSelected("inst0000")) << pane.tmux().Capture(true);
   pane.tmux().SendKeys({"C-c"});
   pane.ExpectRestored();
 }

@@ -1,7 +1,5 @@
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -11,43 +9,45 @@
 #include "internal/command/ratelimit/rules.h"
 #include "internal/command/ratelimit/rules_document.h"
 #include "internal/config/config.h"
+#include "internal/encoding/quote.h"
 #include "internal/error.h"
 #include "internal/output/output.h"
+#include "internal/read_file.h"
+#include "internal/unique_fd.h"
 
 namespace orvo::command::ratelimitcmd {
 namespace {
 
+// The largest rules document read: thousands of rules take a few megabytes, and an endless
+// source (a device, a pipe that never ends) must fail instead of filling the memory.
+constexpr size_t kMaxDocumentBytes = 16 << 20;
+
 // The whole document, from standard input for "-". Only read, never written.
 std::string ReadSource(const std::string& name) {
-  int fd = 0;
+  UniqueFd file;
   if (name != "-") {
-    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Error(std::string("failed open file: ") + ErrnoError("open " + name).what());
+    file.reset(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) throw Error(std::string("failed open file: ") + ErrnoError("open " + name).what());
   }
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ErrnoError failure("read " + name);
-      if (fd != 0) ::close(fd);
-      throw Error(std::string("failed read input: ") + failure.what());
-    }
-    text.append(buffer, static_cast<size_t>(got));
+  try {
+    return ReadToEnd(file ? file.get() : 0, file ? name : "standard input", kMaxDocumentBytes);
+  } catch (const Error& error) {
+    throw Error(std::string("failed read input: ") + error.what());
   }
-  if (fd != 0) ::close(fd);
-  return text;
 }
+
+// A text of the document as the terminal may show it: escape sequences in a rule would
+// otherwise act on the terminal instead of showing.
+std::string Shown(const std::string& text) { return encoding::QuoteUnprintable(text); }
 
 void Preview(std::ostream& out, const std::vector<cp::RateLimitRule>& rules) {
   out << "The following rules will be imported:\n";
   output::ListTable table(
       {"ID", "Stage", "Route", "Limit", "Identifiers", "Priority", "Conditions"});
   for (const cp::RateLimitRule& rule : rules) {
-    table.AddRow({rule.id(), rule.stage(), Route(rule), rule.limit(), JoinedIdentifiers(rule),
-                  rule.priority(), std::to_string(rule.conditions_size()) + " condition(s)"});
+    table.AddRow({Shown(rule.id()), Shown(rule.stage()), Shown(Route(rule)), Shown(rule.limit()),
+                  Shown(JoinedIdentifiers(rule)), rule.priority(),
+                  std::to_string(rule.conditions_size()) + " condition(s)"});
   }
   table.Write(out);
   out << "Existing rules with the same ID will be skipped unless --replace is set.\n";
@@ -59,7 +59,7 @@ std::string CreateFailure(const std::string& cause) { return "failed create rule
 
 void ImportRule(std::ostream& out, RuleService& rules, const cp::RateLimitRule& rule,
                 bool replace) {
-  out << "Importing rule: " << rule.id() << "\n";
+  out << "Importing rule: " << Shown(rule.id()) << "\n";
   out.flush();
   CreateRequest request = CreateRequestOf(rule);
   try {
@@ -69,10 +69,10 @@ void ImportRule(std::ostream& out, RuleService& rules, const cp::RateLimitRule& 
     if (!IsDuplicate(error)) throw Error(CreateFailure(error.what()));
   }
   if (!replace) {
-    out << "Skipping existing rule: " << rule.id() << "\n";
+    out << "Skipping existing rule: " << Shown(rule.id()) << "\n";
     return;
   }
-  out << "Replacing existing rule: " << rule.id() << "\n";
+  out << "Replacing existing rule: " << Shown(rule.id()) << "\n";
   out.flush();
   ReplaceRule(rules, request,
               [](ReplaceStep, const std::string& cause) { return CreateFailure(cause); });

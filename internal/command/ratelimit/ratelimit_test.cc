@@ -214,6 +214,7 @@ TEST_F(RateLimitTest, ImportFromStandardInputShowsThePreviewAndSendsNothingUnans
   Result r = Run({"import", "-"}, json::object(), json::array({kMailRule, kLoginRule}).dump());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Error: rule import cancelled by user\n");
+  // clang-format off
   EXPECT_EQ(r.out,
             "The following rules will be imported:\n"
             "┌────────────┬───────┬──────────────────────────────────────┬───────┬─────────────────┬──────────┬────────────────┐\n"
@@ -223,7 +224,54 @@ TEST_F(RateLimitTest, ImportFromStandardInputShowsThePreviewAndSendsNothingUnans
             "│ login      │ recv  │ GET /login                           │ 5/s   │ useragent       │       50 │ 0 condition(s) │\n"
             "└────────────┴───────┴──────────────────────────────────────┴───────┴─────────────────┴──────────┴────────────────┘\n"
             "Existing rules with the same ID will be skipped unless --replace is set.\n");
+  // clang-format on
   EXPECT_TRUE(platform().Methods().empty());
+}
+
+// Hostile sources end with one clear error before the question, however much they hold.
+TEST_F(RateLimitTest, ImportRefusesEndlessAndDeepSources) {
+  const std::string deep = (home() / "deep.json").string();
+  testing_support::WriteFile(deep, std::string(300000, '[') + std::string(300000, ']'));
+  const std::string kTooLarge = "larger than 16777216 bytes\n";
+  struct Case {
+    std::string name;
+    std::string shell;  // the import's command line after "rate-limit import"; $1 is `deep`
+    std::string err;
+  };
+  const Case cases[] = {
+      {"deep", "\"$1\"", "Error: failed unmarshal input: nested deeper than 64 levels\n"},
+      {"device", "/dev/zero", "Error: failed read input: read /dev/zero: " + kTooLarge},
+      {"endless standard input", "- < /dev/zero",
+       "Error: failed read input: read standard input: " + kTooLarge},
+      {"endless pipe", "- < <(yes)", "Error: failed read input: read standard input: " + kTooLarge},
+  };
+  StartPlatform(R"({"methods": {}})");
+  testing_support::RunOptions options{.env = ClientCredentials()};
+  options.env["HOME"] = home().path().string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result r = testing_support::RunProgram(
+        {"/bin/bash", "-c", "exec \"$0\" rate-limit import " + c.shell, ORVO_BINARY, deep},
+        options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_TRUE(platform().Methods().empty());
+}
+
+TEST_F(RateLimitTest, ImportShowsTheDocumentsTextsQuoted) {
+  const json rule = {{"id", "red\x1b[31m"}, {"method", "GET"},   {"path", "/a\x1b]0;title\x07"},
+                     {"limit", "1/s\r"},    {"stage", "recv\n"}, {"identifiers", {"ip\x1b[2J"}}};
+  Result r = Run({"import", "-"}, json::object(), json::array({rule}).dump());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Error: rule import cancelled by user\n");
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\r'), std::string::npos) << r.out;
+  for (const std::string text : {R"("red\x1b[31m")", R"("GET /a\x1b]0;title\x07")", R"("1/s\x0d")",
+                                 R"("recv\x0a")", R"("ip\x1b[2J")"}) {
+    EXPECT_THAT(r.out, HasSubstr(text));
+  }
 }
 
 TEST_F(RateLimitTest, GroupAloneShowsItsHelp) {

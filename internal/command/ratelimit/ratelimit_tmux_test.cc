@@ -212,15 +212,18 @@ TEST_F(RateLimitTerminalTest, ADuplicateIsReplacedOnlyWhenTheUserSaysYes) {
   }
 }
 
+// Rule b's id holds an escape sequence: its lines show it quoted, the control plane gets it as
+// it is.
 TEST_F(RateLimitTerminalTest, ImportAsksOnceThenSkipsOrReplacesExistingRules) {
+  const std::string b = "b\x1b[2J";
   const json rules = json::array({{{"id", "a"}, {"method", "GET"}, {"path", "/a"}},
-                                  {{"id", "b"}, {"method", "GET"}, {"path", "/b"}},
+                                  {{"id", b}, {"method", "GET"}, {"path", "/b"}},
                                   {{"id", "c"}, {"method", "GET"}, {"path", "/c"}}});
   testing_support::WriteFile(home() / "rules.json", rules.dump());
   const std::string file = (home() / "rules.json").string();
   const json creates =
       json::array({json::object(), Fails("ALREADY_EXISTS", kDuplicate), json::object()});
-  const json b_old = {{"id", "b"}, {"method", "PUT"}, {"path", "/old"}};
+  const json b_old = {{"id", b}, {"method", "PUT"}, {"path", "/old"}};
   auto create = [](const json& rule) { return std::make_pair(std::string("CreateRule"), rule); };
   struct Case {
     std::vector<std::string> args;
@@ -229,14 +232,16 @@ TEST_F(RateLimitTerminalTest, ImportAsksOnceThenSkipsOrReplacesExistingRules) {
   };
   const Case cases[] = {
       {{"import", file},
-       "Importing rule: a\nImporting rule: b\nSkipping existing rule: b\nImporting rule: c\n",
+       "Importing rule: a\nImporting rule: \"b\\x1b[2J\"\nSkipping existing rule: \"b\\x1b[2J\"\n"
+       "Importing rule: c\n",
        {create(rules[0]), create(rules[1]), create(rules[2])}},
       {{"import", "--replace", file},
-       "Importing rule: a\nImporting rule: b\nReplacing existing rule: b\nImporting rule: c\n",
+       "Importing rule: a\nImporting rule: \"b\\x1b[2J\"\nReplacing existing rule: \"b\\x1b[2J\"\n"
+       "Importing rule: c\n",
        {create(rules[0]),
         create(rules[1]),
-        {"GetRule", {{"id", "b"}}},
-        {"DeleteRule", {{"id", "b"}}},
+        {"GetRule", {{"id", b}}},
+        {"DeleteRule", {{"id", b}}},
         create(rules[1]),
         create(rules[2])}},
   };

@@ -48,12 +48,30 @@ cp::RateLimitRule DecodeRule(const nlohmann::json& element) {
   return rule;
 }
 
+// The deepest nesting of arrays and objects a document may have. A rule is three levels deep
+// inside the document; writing an element back out for the protobuf reader recurses once per
+// level, so a document of thousands of levels would overflow the stack.
+constexpr int kMaxDepth = 64;
+
+struct TooDeep {};
+
 }  // namespace
 
 std::vector<cp::RateLimitRule> DecodeRules(std::string_view text) {
   nlohmann::json document;
+  // The depth the parser reports is that of the container around the value: 0 for the
+  // document itself, which is one level.
+  auto bounded = [](int depth, nlohmann::json::parse_event_t event, const nlohmann::json&) {
+    const bool opens = event == nlohmann::json::parse_event_t::array_start ||
+                       event == nlohmann::json::parse_event_t::object_start;
+    if (opens && depth >= kMaxDepth) throw TooDeep{};
+    return true;
+  };
   try {
-    document = nlohmann::json::parse(text);
+    document = nlohmann::json::parse(text, bounded);
+  } catch (const TooDeep&) {
+    throw Error("failed unmarshal input: nested deeper than " + std::to_string(kMaxDepth) +
+                " levels");
   } catch (const nlohmann::json::exception& error) {
     throw Error("failed unmarshal input: " + ParseProblem(error));
   }

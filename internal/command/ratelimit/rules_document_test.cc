@@ -66,5 +66,48 @@ TEST(DecodeRulesTest, RefusesWholeDocuments) {
   }
 }
 
+std::string Nested(int levels, const std::string& open, const std::string& inside,
+                   const std::string& close) {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += open;
+  text += inside;
+  for (int i = 0; i < levels; ++i) text += close;
+  return text;
+}
+
+// The bound holds while the document is parsed: a rule is never written back out (which
+// recurses once per level) from a document deeper than it.
+TEST(DecodeRulesTest, RefusesDocumentsNestedTooDeep) {
+  const std::string kTooDeep = "failed unmarshal input: nested deeper than 64 levels";
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string error;  // the start of it
+  };
+  const Case cases[] = {
+      {"64 arrays", Nested(64, "[", "", "]"), "failed unmarshal rule: "},
+      {"65 arrays", Nested(65, "[", "", "]"), kTooDeep},
+      {"300000 arrays", Nested(300000, "[", "", "]"), kTooDeep},
+      {"300000 unclosed arrays", std::string(300000, '['), kTooDeep},
+      // The document, a rule, its conditions, a condition: four levels before the 60 below.
+      {"64 levels in a condition",
+       "[{\"conditions\": [{\"field\": " + Nested(60, "{\"a\":", "1", "}") + "}]}]",
+       "failed unmarshal rule: "},
+      {"65 levels in a condition",
+       "[{\"conditions\": [{\"field\": " + Nested(61, "{\"a\":", "1", "}") + "}]}]", kTooDeep},
+      {"objects inside conditions",
+       "[{\"conditions\": [" + Nested(200000, "{\"a\":[", "1", "]}") + "]}]", kTooDeep},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      DecodeRules(c.text);
+      ADD_FAILURE() << "decoded";
+    } catch (const Error& error) {
+      EXPECT_THAT(error.what(), StartsWith(c.error));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvo::command::ratelimitcmd

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
-#include <random>
 
+#include "internal/encoding/quote.h"
 #include "internal/error.h"
+#include "internal/tunnel/session/acknowledgement.h"
 #include "internal/utils/uuid.h"
 
 namespace orvo::tunnel::session {
@@ -12,8 +13,6 @@ namespace {
 
 using nlohmann::json;
 using std::chrono::milliseconds;
-
-constexpr auto kMaxReconnectDelay = std::chrono::seconds(5);
 
 std::string BigEndian32(uint32_t value) {
   return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
@@ -33,6 +32,8 @@ DataChannel::DataChannel(boost::asio::io_context& io, boost::asio::ssl::context&
       url_(ParseStreamUrl(options.description.stream_url)),
       resend_timer_(io),
       retry_timer_(io),
+      end_timer_(io),
+      reconnect_(options.tuning.reconnect_delay),
       rto_(options.tuning.initial_rto) {}
 
 void DataChannel::Open() {
@@ -43,7 +44,14 @@ void DataChannel::Open() {
 void DataChannel::Dial(std::string token, int attempt) {
   ws_ = std::make_shared<Websocket>(
       io_, tls_,
-      Websocket::Handlers{[this](std::string_view bytes) { OnMessage(bytes); },
+      Websocket::Handlers{[this](std::string_view bytes) {
+                            // What the agent sent must not take the session down unannounced.
+                            try {
+                              OnMessage(bytes);
+                            } catch (const std::exception&) {
+                              End(std::current_exception());
+                            }
+                          },
                           [this](const std::string& cause) { OnLost(cause); }});
   json open = {{"MessageSchemaVersion", "1.0"},
                {"RequestId", utils::NewUuid()},
@@ -51,24 +59,21 @@ void DataChannel::Dial(std::string token, int attempt) {
                {"ClientId", options_.description.client_id},
                {"ClientVersion", kClientVersion}};
   ws_->Dial(url_, open.dump(), [this, token, attempt](const std::string& error) {
-    if (ended_) return;
+    if (ending_) return;
     if (!error.empty()) {
       if (attempt + 1 >= options_.tuning.reconnect_attempts) {
         return End(Failure("open data channel: " + error));
       }
-      // The same schedule as after a loss: random 100-199 ms, doubling, at most 5 s.
-      std::uniform_int_distribution<int> first(100, 199);
-      std::random_device random;
-      auto delay =
-          std::min<milliseconds>(milliseconds(first(random)) * (1 << attempt), kMaxReconnectDelay);
-      retry_timer_.expires_after(delay);
+      retry_timer_.expires_after(Backoff(attempt, options_.tuning.reconnect_delay));
       retry_timer_.async_wait([this, token, attempt](boost::system::error_code ec) {
-        if (!ec && !ended_) Dial(token, attempt + 1);
+        if (!ec && !ending_) Dial(token, attempt + 1);
       });
       return;
     }
+    reconnect_.Connected(Clock::now());
     // What the agent has not acknowledged goes again at once on the new websocket.
-    for (auto& [sequence, out] : outgoing_) {
+    for (Outgoing& out : outgoing_) {
+      if (!out.bytes) continue;
       ws_->Send(out.bytes);
       out.sent = Clock::now();
     }
@@ -78,9 +83,19 @@ void DataChannel::Dial(std::string token, int attempt) {
 }
 
 void DataChannel::OnLost(const std::string& cause) {
-  if (ended_) return;
+  if (closed_) return;
   ws_->Abandon();
-  if (terminating_) return;  // the wait for the flag's acknowledgement ends the session
+  if (ending_) return Close();  // the flag can no longer be acknowledged
+  std::optional<milliseconds> pause = reconnect_.Lost(Clock::now());
+  if (!pause) return End(Failure("data channel lost repeatedly"));
+  if (pause->count() == 0) return Resume(cause);
+  retry_timer_.expires_after(*pause);
+  retry_timer_.async_wait([this, cause](boost::system::error_code ec) {
+    if (!ec && !ending_) Resume(cause);
+  });
+}
+
+void DataChannel::Resume(const std::string& cause) {
   // A fresh token for the same session; none means it timed out.
   std::string token;
   try {
@@ -93,20 +108,23 @@ void DataChannel::OnLost(const std::string& cause) {
 }
 
 void DataChannel::OnMessage(std::string_view bytes) {
-  std::optional<Message> message = Decode(bytes);
+  std::optional<MessageView> message = DecodeView(bytes);
   if (!message) return;  // malformed or corrupted: the sender sends it again
   if (message->type == kOutputStreamData) {
-    OnStreamData(std::move(*message));
+    OnStreamData(*message);
   } else if (message->type == kAcknowledge) {
-    OnAcknowledge(*message);
+    OnAcknowledge(message->payload);
   } else if (message->type == kChannelClosed) {
+    if (ending_) return;
     json closed = json::parse(message->payload, nullptr, false);
-    std::string output = closed.is_object() ? closed.value("Output", "") : "";
-    *options_.out << (output.empty() ? "Exiting session with sessionId: " +
-                                           options_.description.session_id + "."
-                                     : output)
+    auto output = closed.is_object() ? closed.find("Output") : closed.end();
+    std::string text =
+        output != closed.end() && output->is_string() ? output->get<std::string>() : "";
+    *options_.out << (text.empty() ? "Exiting session with sessionId: " +
+                                         options_.description.session_id + "."
+                                   : encoding::QuoteUnprintable(text))
                   << "\n";
-    if (!terminating_) End(nullptr);
+    End(nullptr);
   } else if (message->type == kPausePublication) {
     paused_ = true;
   } else if (message->type == kStartPublication) {
@@ -114,36 +132,60 @@ void DataChannel::OnMessage(std::string_view bytes) {
   }
 }
 
-void DataChannel::OnStreamData(Message message) {
+void DataChannel::OnStreamData(const MessageView& message) {
   if (message.sequence < expected_) {
     // Delivered before: its acknowledgement was lost, so the agent would send it for ever.
     Acknowledge(message);
     return;
   }
-  if (held_.count(message.sequence) == 0) {
-    if (held_.size() >= kMaxHeld) return;  // no room: unacknowledged, sent again later
-    int64_t sequence = message.sequence;
+  // The usual case, the next one in order with nothing held: handed on without a copy.
+  if (message.sequence == expected_ && held_.empty() && !delivering_ && !ending_) {
     Acknowledge(message);
-    held_.emplace(sequence, std::move(message));
+    delivering_ = true;
+    bool taken = DeliverOne(message.payload_type, message.payload);
+    delivering_ = false;
+    if (taken) {
+      ++expected_;
+      return;
+    }
+  } else if (held_.count(message.sequence) == 0) {
+    if (held_.size() >= kMaxHeld) return;  // no room: unacknowledged, sent again later
+    Acknowledge(message);
   } else {
     Acknowledge(message);
+    return Deliver();
   }
+  held_.emplace(message.sequence, Message{.type = std::string(message.type),
+                                          .created_ms = message.created_ms,
+                                          .sequence = message.sequence,
+                                          .flags = message.flags,
+                                          .id = message.id,
+                                          .payload_type = message.payload_type,
+                                          .payload = std::string(message.payload)});
   Deliver();
 }
 
 void DataChannel::Deliver() {
   if (delivering_) return;  // a handler's call back into the channel
   delivering_ = true;
-  while (!ended_ && !terminating_ && !held_.empty() && held_.begin()->first == expected_) {
-    if (!DeliverOne(held_.begin()->second)) break;
+  while (!ending_ && !held_.empty() && held_.begin()->first == expected_) {
+    const Message& next = held_.begin()->second;
+    if (!DeliverOne(next.payload_type, next.payload)) break;
     held_.erase(held_.begin());
     ++expected_;
   }
   delivering_ = false;
-  if (reading_paused_ && held_.size() < kPauseHeld / 2) {
+  UpdateReading();
+}
+
+void DataChannel::UpdateReading() {
+  // Held messages back up only behind a handler that takes no more; behind a missing message
+  // reading goes on, or its resend would never be read.
+  bool head_waits = !held_.empty() && held_.begin()->first == expected_;
+  if (reading_paused_ && (!head_waits || held_.size() < kPauseHeld / 2)) {
     reading_paused_ = false;
     ws_->Read();
-  } else if (!reading_paused_ && held_.size() >= kPauseHeld) {
+  } else if (!reading_paused_ && head_waits && held_.size() >= kPauseHeld) {
     reading_paused_ = true;
     ws_->PauseReading();
   }
@@ -151,12 +193,14 @@ void DataChannel::Deliver() {
 
 void DataChannel::Redeliver() { Deliver(); }
 
-bool DataChannel::DeliverOne(const Message& message) {
-  switch (message.payload_type) {
+bool DataChannel::DeliverOne(PayloadType type, std::string_view payload) {
+  switch (type) {
     case PayloadType::kHandshakeRequest: {
+      // The handshake happens once per session; a later request changes nothing.
+      if (!handshake_.session_type.empty()) return true;
       Handshake handshake;
       try {
-        handshake = AnswerHandshake(message.payload);
+        handshake = AnswerHandshake(payload);
       } catch (const std::exception&) {
         End(std::current_exception());
         return true;
@@ -169,12 +213,13 @@ bool DataChannel::DeliverOne(const Message& message) {
       End(Failure("session encryption requested; not supported"));
       return true;
     case PayloadType::kHandshakeComplete: {
+      if (handshake_done_) return true;  // the forwarding runs already
       if (handshake_.session_type.empty()) {
         End(Failure("unable to determine SessionType"));
         return true;
       }
-      std::string note = CustomerMessage(message.payload);
-      if (!note.empty()) *options_.out << note << "\n";
+      std::string note = CustomerMessage(payload);
+      if (!note.empty()) *options_.out << encoding::QuoteUnprintable(note) << "\n";
       handshake_done_ = true;
       callbacks_.on_ready(handshake_);
       return true;
@@ -183,63 +228,60 @@ bool DataChannel::DeliverOne(const Message& message) {
     case PayloadType::kFlag:
       // Stream data before the handshake completed has no handler yet.
       if (!handshake_done_) return true;
-      return callbacks_.on_stream(message.payload_type, message.payload);
+      try {
+        return callbacks_.on_stream(type, payload);
+      } catch (const std::exception&) {
+        End(std::current_exception());  // a broken multiplexer stream, say
+        return true;
+      }
     default:
       return true;  // shell payloads have no meaning in port forwarding
   }
 }
 
-void DataChannel::Acknowledge(const Message& message) {
-  json ack = {{"AcknowledgedMessageType", message.type},
-              {"AcknowledgedMessageId", MessageIdText(message.id)},
-              {"AcknowledgedMessageSequenceNumber", message.sequence},
-              {"IsSequentialMessage", true}};
-  Message out{.type = std::string(kAcknowledge),
-              .created_ms = NowMs(),
-              .sequence = 0,
-              .flags = kFlagSyn | kFlagFin,
-              .id = NewMessageId(),
-              .payload_type = PayloadType::kNone,
-              .payload = ack.dump()};
-  ws_->Send(std::make_shared<const std::string>(Encode(out)));
+void DataChannel::Acknowledge(const MessageView& message) {
+  std::string ack = AcknowledgementPayload(message.type, message.id, message.sequence);
+  ws_->Send(std::make_shared<const std::string>(EncodeParts(
+      kAcknowledge, NowMs(), 0, kFlagSyn | kFlagFin, NewMessageId(), PayloadType::kNone, ack)));
 }
 
-void DataChannel::OnAcknowledge(const Message& message) {
-  json ack = json::parse(message.payload, nullptr, false);
-  if (!ack.is_object()) return;
-  auto sequence = ack.find("AcknowledgedMessageSequenceNumber");
-  if (sequence == ack.end() || !sequence->is_number_integer()) return;
-  auto it = outgoing_.find(sequence->get<int64_t>());
-  if (it == outgoing_.end()) return;
+void DataChannel::OnAcknowledge(std::string_view payload) {
+  std::optional<int64_t> sequence = AcknowledgedSequence(payload);
+  if (!sequence || *sequence < outgoing_first_ ||
+      *sequence - outgoing_first_ >= static_cast<int64_t>(outgoing_.size())) {
+    return;
+  }
+  Outgoing& acknowledged = outgoing_[static_cast<size_t>(*sequence - outgoing_first_)];
+  if (!acknowledged.bytes) return;  // acknowledged before
   // Round-trip estimate: rto = srtt + max(10 ms, 4 * variation), at most the ceiling.
-  auto sample = std::chrono::duration_cast<milliseconds>(Clock::now() - it->second.sent);
+  auto sample = std::chrono::duration_cast<milliseconds>(Clock::now() - acknowledged.sent);
   rttvar_ = (rttvar_ * 3 + std::chrono::abs(srtt_ - sample)) / 4;
   srtt_ = (srtt_ * 7 + sample) / 8;
   rto_ = std::min(srtt_ + std::max(milliseconds(10), rttvar_ * 4), options_.tuning.max_rto);
-  outgoing_.erase(it);
-  if (terminating_) {
-    if (outgoing_.empty() && on_acknowledged_all_) std::exchange(on_acknowledged_all_, nullptr)();
+  acknowledged.bytes.reset();
+  --in_flight_;
+  while (!outgoing_.empty() && !outgoing_.front().bytes) {
+    outgoing_.pop_front();
+    ++outgoing_first_;
+  }
+  if (ending_) {
+    if (awaiting_flag_ && in_flight_ == 0) Close();
     return;
   }
   callbacks_.on_writable();
 }
 
-void DataChannel::SendStream(PayloadType type, std::string payload) {
-  Message message{.type = std::string(kInputStreamData),
-                  .created_ms = NowMs(),
-                  .sequence = next_sequence_++,
-                  .flags = 0,
-                  .id = NewMessageId(),
-                  .payload_type = type,
-                  .payload = std::move(payload)};
-  auto bytes = std::make_shared<const std::string>(Encode(message));
-  outgoing_.emplace(message.sequence, Outgoing{bytes, Clock::now(), 0});
+void DataChannel::SendStream(PayloadType type, std::string_view payload) {
+  auto bytes = std::make_shared<const std::string>(
+      EncodeParts(kInputStreamData, NowMs(), next_sequence_++, 0, NewMessageId(), type, payload));
+  outgoing_.push_back(Outgoing{bytes, Clock::now(), 0});
+  ++in_flight_;
   ws_->Send(std::move(bytes));
 }
 
 void DataChannel::SendOutput(std::string_view bytes) {
   for (size_t offset = 0; offset < bytes.size(); offset += kMaxPayload) {
-    SendStream(PayloadType::kOutput, std::string(bytes.substr(offset, kMaxPayload)));
+    SendStream(PayloadType::kOutput, bytes.substr(offset, kMaxPayload));
   }
 }
 
@@ -248,13 +290,13 @@ void DataChannel::SendFlag(FlagValue flag) {
 }
 
 size_t DataChannel::free_window() const {
-  return outgoing_.size() >= kMaxInFlight ? 0 : kMaxInFlight - outgoing_.size();
+  return in_flight_ >= kMaxInFlight ? 0 : kMaxInFlight - in_flight_;
 }
 
 void DataChannel::ScheduleResend() {
   resend_timer_.expires_after(options_.tuning.resend_check);
   resend_timer_.async_wait([this](boost::system::error_code ec) {
-    if (ec || ended_) return;
+    if (ec || closed_) return;
     CheckResend();
     ScheduleResend();
   });
@@ -263,15 +305,9 @@ void DataChannel::ScheduleResend() {
 void DataChannel::CheckResend() {
   // Only the oldest message is looked at; the others follow as it is acknowledged.
   if (paused_ || outgoing_.empty() || !ws_->open()) return;
-  Outgoing& oldest = outgoing_.begin()->second;
+  Outgoing& oldest = outgoing_.front();  // never an acknowledged one
   if (Clock::now() - oldest.sent <= rto_) return;
-  if (++oldest.resends > options_.tuning.max_resends) {
-    // The agent is unreachable; end the session at the service so it does not linger.
-    try {
-      if (options_.terminate) options_.terminate();
-    } catch (const std::exception&) {
-      // The failure below says what matters.
-    }
+  if (++oldest.resends > options_.tuning.max_resends && !ending_) {
     return End(Failure("data channel: no acknowledgement from the agent after " +
                        std::to_string(options_.tuning.max_resends) + " resends"));
   }
@@ -279,43 +315,49 @@ void DataChannel::CheckResend() {
   ws_->Send(oldest.bytes);
 }
 
-void DataChannel::Terminate(std::function<void()> done) {
-  if (ended_ || terminating_) return done();
-  terminating_ = true;  // no more callbacks to the forwarding
-  auto finish = std::make_shared<std::function<void()>>([this, done] {
-    ended_ = true;
-    resend_timer_.cancel();
-    retry_timer_.cancel();
-    auto closing = std::make_shared<boost::asio::steady_timer>(io_, options_.tuning.terminate_wait);
-    auto once = std::make_shared<std::function<void()>>(done);
-    auto call = [once] {
-      if (*once) std::exchange(*once, nullptr)();
-    };
-    ws_->Close(call);
-    closing->async_wait([this, closing, call](boost::system::error_code ec) {
-      if (ec) return;
-      ws_->Abandon();
-      call();
-    });
-  });
-  if (!handshake_done_ || !ws_->open()) return (*finish)();
+void DataChannel::End(std::exception_ptr failure) {
+  if (ending_) return;
+  ending_ = true;
+  retry_timer_.cancel();
+  callbacks_.on_end(failure);
+  if (!handshake_done_ || !ws_ || !ws_->open()) return Close();
   // Resends go on while waiting, so a lost flag is sent again.
   SendFlag(FlagValue::kTerminateSession);
-  auto wait = std::make_shared<boost::asio::steady_timer>(io_, options_.tuning.terminate_wait);
-  on_acknowledged_all_ = [wait] { wait->cancel(); };
-  wait->async_wait([this, wait, finish](boost::system::error_code) {
-    on_acknowledged_all_ = nullptr;
-    (*finish)();
+  awaiting_flag_ = true;
+  end_timer_.expires_after(options_.tuning.terminate_wait);
+  end_timer_.async_wait([this](boost::system::error_code ec) {
+    if (!ec) Close();
   });
 }
 
-void DataChannel::End(std::exception_ptr failure) {
-  if (ended_ || terminating_) return;
-  ended_ = true;
+void DataChannel::Close() {
+  if (closed_) return;
+  closed_ = true;
+  awaiting_flag_ = false;
   resend_timer_.cancel();
-  retry_timer_.cancel();
-  if (ws_) ws_->Abandon();
-  callbacks_.on_end(failure);
+  auto finished = std::make_shared<bool>(false);
+  auto finish = [this, finished] {
+    if (std::exchange(*finished, true)) return;
+    end_timer_.cancel();
+    // Also when the agent was told: a session the agent never heard end must not linger.
+    try {
+      if (options_.terminate) options_.terminate();
+    } catch (const std::exception&) {
+      // Nothing more can be done; the session's own outcome is what the caller needs.
+    }
+    callbacks_.on_closed();
+  };
+  end_timer_.expires_after(options_.tuning.terminate_wait);
+  end_timer_.async_wait([this, finish](boost::system::error_code ec) {
+    if (ec) return;
+    ws_->Abandon();
+    finish();
+  });
+  if (ws_) {
+    ws_->Close(finish);
+  } else {
+    finish();
+  }
 }
 
 }  // namespace orvo::tunnel::session

@@ -2,9 +2,11 @@
 // the multiplexer's byte stream. Built with clang by fuzz.sh, not by the project's build.
 #include <cstdint>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "internal/error.h"
+#include "internal/tunnel/session/acknowledgement.h"
 #include "internal/tunnel/session/message.h"
 #include "internal/tunnel/session/smux.h"
 
@@ -26,6 +28,16 @@ void DecodeMessage(std::string_view bytes) {
   Check(again->type == message->type.substr(0, 32));
   Check(again->sequence == message->sequence && again->id == message->id);
   Check(again->payload == message->payload);
+}
+
+// The acknowledgement reader's short cut gives what a full JSON parse gives, where that works.
+void ReadAcknowledgement(std::string_view bytes) {
+  std::optional<int64_t> sequence = AcknowledgedSequence(bytes);
+  nlohmann::json parsed = nlohmann::json::parse(bytes, nullptr, false);
+  if (!parsed.is_object()) return;
+  auto key = parsed.find("AcknowledgedMessageSequenceNumber");
+  if (key == parsed.end() || !key->is_number_integer()) return;
+  Check(sequence == key->get<int64_t>());
 }
 
 // The first byte sets the piece size; the reader never holds more than a frame and a piece.
@@ -52,6 +64,7 @@ void Reassemble(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   DecodeMessage(bytes);
+  ReadAcknowledgement(bytes);
   Reassemble(bytes);
   return 0;
 }

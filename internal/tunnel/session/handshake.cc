@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "internal/encoding/quote.h"
 #include "internal/error.h"
 
 namespace orvo::tunnel::session {
@@ -43,11 +44,13 @@ Handshake AnswerHandshake(std::string_view request) {
     for (const json& action : *actions) {
       std::string type = TextMember(action, "ActionType");
       if (type == "KMSEncryption") throw Error("session encryption requested; not supported");
-      if (type != "SessionType") throw Error("handshake: unsupported action \"" + type + "\"");
+      if (type != "SessionType")
+        throw Error("handshake: unsupported action " + encoding::Quote(type));
       json parameters = action.value("ActionParameters", json::object());
       handshake.session_type = TextMember(parameters, "SessionType");
       if (handshake.session_type != "Port") {
-        throw Error("handshake: unsupported session type \"" + handshake.session_type + "\"");
+        throw Error("handshake: unsupported session type " +
+                    encoding::Quote(handshake.session_type));
       }
       handshake.port_type = TextMember(parameters.value("Properties", json::object()), "type");
       processed.push_back(

@@ -34,11 +34,12 @@ Listener::Listener(asio::io_context& io, const std::string& port,
     try {
       tcp::endpoint endpoint(asio::ip::make_address(address),
                              static_cast<unsigned short>(std::stoul(port)));
-      auto acceptor = std::make_unique<tcp::acceptor>(io, endpoint.protocol());
-      acceptor->set_option(tcp::acceptor::reuse_address(true));
-      acceptor->bind(endpoint);
-      acceptor->listen();
-      acceptors_.push_back(std::move(acceptor));
+      auto bound = std::make_unique<Endpoint>(
+          Endpoint{tcp::acceptor(io, endpoint.protocol()), asio::steady_timer(io)});
+      bound->acceptor.set_option(tcp::acceptor::reuse_address(true));
+      bound->acceptor.bind(endpoint);
+      bound->acceptor.listen();
+      endpoints_.push_back(std::move(bound));
     } catch (const std::exception& e) {
       throw Error("listen on " + address + ":" + port + ": " + e.what());
     }
@@ -47,8 +48,8 @@ Listener::Listener(asio::io_context& io, const std::string& port,
 
 std::vector<std::string> Listener::Addresses() const {
   std::vector<std::string> out;
-  for (const auto& acceptor : acceptors_) {
-    tcp::endpoint endpoint = acceptor->local_endpoint();
+  for (const auto& bound : endpoints_) {
+    tcp::endpoint endpoint = bound->acceptor.local_endpoint();
     out.push_back(endpoint.address().to_string() + ":" + std::to_string(endpoint.port()));
   }
   return out;
@@ -56,25 +57,37 @@ std::vector<std::string> Listener::Addresses() const {
 
 void Listener::Start(std::function<void(tcp::socket)> on_accept) {
   on_accept_ = std::move(on_accept);
-  for (size_t i = 0; i < acceptors_.size(); ++i) AcceptNext(i);
+  for (size_t i = 0; i < endpoints_.size(); ++i) AcceptNext(i);
 }
 
 void Listener::AcceptNext(size_t index) {
-  acceptors_[index]->async_accept([this, index](boost::system::error_code ec, tcp::socket socket) {
-    if (closed_) return;
-    if (!ec) {
-      socket.set_option(tcp::no_delay(true));
-      on_accept_(std::move(socket));
-    }
-    AcceptNext(index);
-  });
+  endpoints_[index]->acceptor.async_accept(
+      [this, index](boost::system::error_code ec, tcp::socket socket) {
+        if (closed_) return;
+        if (ec == boost::system::errc::too_many_files_open ||
+            ec == boost::system::errc::too_many_files_open_in_system) {
+          if (on_out_of_descriptors) on_out_of_descriptors();
+          asio::steady_timer& retry = endpoints_[index]->retry;
+          retry.expires_after(kAcceptRetryDelay);
+          retry.async_wait([this, index](boost::system::error_code ec) {
+            if (!ec && !closed_) AcceptNext(index);
+          });
+          return;
+        }
+        if (!ec) {
+          socket.set_option(tcp::no_delay(true));
+          on_accept_(std::move(socket));
+        }
+        AcceptNext(index);
+      });
 }
 
 void Listener::Close() {
   closed_ = true;
-  for (auto& acceptor : acceptors_) {
+  for (auto& bound : endpoints_) {
     boost::system::error_code ignored;
-    acceptor->close(ignored);
+    bound->acceptor.close(ignored);
+    bound->retry.cancel();
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +14,10 @@
 #include <vector>
 
 namespace orvo::tunnel::session {
+
+// The pause before accepting again when the process or the system is out of descriptors; at
+// once, the accept would fail at once again.
+inline constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
 
 // The IPv4 address of the interface "docker0", if there is one.
 std::optional<std::string> DockerBridgeGateway();
@@ -29,10 +35,17 @@ class Listener {
   void Start(std::function<void(boost::asio::ip::tcp::socket)> on_accept);
   void Close();
 
+  // Called for every accept that failed for want of descriptors, before its pause (a test seam).
+  std::function<void()> on_out_of_descriptors;
+
  private:
+  struct Endpoint {
+    boost::asio::ip::tcp::acceptor acceptor;
+    boost::asio::steady_timer retry;
+  };
   void AcceptNext(size_t index);
 
-  std::vector<std::unique_ptr<boost::asio::ip::tcp::acceptor>> acceptors_;
+  std::vector<std::unique_ptr<Endpoint>> endpoints_;
   std::function<void(boost::asio::ip::tcp::socket)> on_accept_;
   bool closed_ = false;
 };

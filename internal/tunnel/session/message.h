@@ -46,6 +46,7 @@ inline constexpr uint64_t kFlagFin = 2;
 // A message identifier: a UUID's 16 bytes in their canonical order.
 using MessageId = std::array<uint8_t, 16>;
 
+// A fresh random version-4 UUID, from this thread's pool of random bytes (message_ids.h).
 MessageId NewMessageId();
 // Lower-case 8-4-4-4-12 text.
 std::string MessageIdText(const MessageId& id);
@@ -66,6 +67,26 @@ inline constexpr size_t kPayloadOffset = kHeaderLength + 4;
 
 // The message's bytes, with the payload's digest and length filled in.
 std::string Encode(const Message& message);
+// The same from its parts, with the payload copied once, into the result.
+std::string EncodeParts(std::string_view type, uint64_t created_ms, int64_t sequence,
+                        uint64_t flags, const MessageId& id, PayloadType payload_type,
+                        std::string_view payload);
+
+// A received message read in place: `payload` points into the bytes it was read from, `type` into
+// them or at one of the constants above.
+struct MessageView {
+  std::string_view type;
+  uint32_t schema_version = 1;
+  uint64_t created_ms = 0;
+  int64_t sequence = 0;
+  uint64_t flags = 0;
+  MessageId id = {};
+  PayloadType payload_type = PayloadType::kNone;
+  std::string_view payload;
+};
+// As Decode, without copying; a type padded with NUL bytes inside reads as the known type it
+// names, or as "unknown".
+std::optional<MessageView> DecodeView(std::string_view bytes);
 
 // The message in `bytes`, or none when it is malformed or fails the checks every received
 // message must pass (a header length, a type, a creation time, the payload's digest). The

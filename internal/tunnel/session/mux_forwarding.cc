@@ -12,6 +12,9 @@ namespace {
 
 using tcp = boost::asio::ip::tcp;
 
+// A read and its frame header fill whole payloads, with no short one after them.
+constexpr size_t kReadSize = kLocalReadSize - smux::kHeaderSize;
+
 class MuxForwarder : public Forwarder {
  public:
   MuxForwarder(boost::asio::io_context& io, DataChannel& channel, Listener& listener,
@@ -54,7 +57,7 @@ class MuxForwarder : public Forwarder {
       uint32_t id = parked_.front();
       parked_.pop_front();
       auto it = streams_.find(id);
-      if (it != streams_.end()) it->second->Read(kLocalReadSize);
+      if (it != streams_.end()) it->second->Read(kReadSize);
     }
   }
 
@@ -87,7 +90,7 @@ class MuxForwarder : public Forwarder {
 
   void ReadOrPark(uint32_t id, LocalConnection& connection) {
     if (channel_.free_window() >= kReadSlots) {
-      connection.Read(kLocalReadSize);
+      connection.Read(kReadSize);
     } else {
       parked_.push_back(id);
     }

@@ -28,10 +28,6 @@ void Run(std::stop_token stop, const RunOptions& options) {
 
   std::exception_ptr failure;
   std::unique_ptr<Forwarder> forwarder;
-  auto stop_local = [&] {
-    if (forwarder) forwarder->Stop();
-    listener.Close();
-  };
   DataChannel channel(
       io, tls, options,
       DataChannel::Callbacks{
@@ -60,21 +56,22 @@ void Run(std::stop_token stop, const RunOptions& options) {
           .on_end =
               [&](std::exception_ptr end) {
                 failure = end;
-                stop_local();
-                io.stop();
+                if (forwarder) forwarder->Stop();
+                listener.Close();
               },
+          .on_closed = [&] { io.stop(); },
       });
-  std::stop_callback on_stop(stop, [&] {
-    boost::asio::post(io, [&] {
-      stop_local();
-      channel.Terminate([&] { io.stop(); });
-    });
-  });
+  std::stop_callback on_stop(stop, [&] { boost::asio::post(io, [&] { channel.End(nullptr); }); });
   channel.Open();
-  try {
-    io.run();
-  } catch (const std::exception&) {
-    failure = std::current_exception();
+  // A handler that throws ends the session as any failure does: the agent told, the session
+  // terminated.
+  while (true) {
+    try {
+      io.run();
+      break;
+    } catch (const std::exception&) {
+      channel.End(std::current_exception());
+    }
   }
   if (failure) std::rethrow_exception(failure);
 }

@@ -21,6 +21,8 @@ struct Tuning {
   std::chrono::milliseconds mux_keepalive{10000};
   std::chrono::milliseconds terminate_wait{1000};  // for the terminate flag's acknowledgement
   int reconnect_attempts = 5;
+  // The first pause of the reconnect back-off (then up to twice as long, doubling each time).
+  std::chrono::milliseconds reconnect_delay{100};
 };
 
 struct RunOptions {
@@ -39,10 +41,11 @@ struct RunOptions {
 
 // Prints an empty line and "Starting session with SessionId: <id>", opens the data channel,
 // completes the handshake and forwards local connections until the session ends: normally when
-// `stop` is requested (the agent is sent the terminate flag, the listener and the channel are
-// closed) or when the service closes the channel. Throws orvo::Error when the channel cannot be
-// opened or kept, the handshake asks for what this client does not serve, or the listener
-// cannot be opened.
+// `stop` is requested or when the service closes the channel. However it ends, the agent is sent
+// the terminate flag while the websocket is open, `terminate` is called and the listener and the
+// channel are closed. Throws orvo::Error when the channel cannot be opened or kept ("data channel
+// lost repeatedly"), the handshake asks for what this client does not serve, the agent breaks the
+// protocol, or the listener cannot be opened.
 void Run(std::stop_token stop, const RunOptions& options);
 
 }  // namespace orvo::tunnel::session

@@ -5,121 +5,30 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <fstream>
 #include <future>
-#include <mutex>
 #include <set>
 #include <sstream>
-#include <streambuf>
 #include <thread>
 
 #include "internal/tunnel/session/forwarding.h"
 #include "internal/tunnel/session/listener.h"
 #include "internal/utils/port.h"
-#include "internal/utils/uuid.h"
 #include "testing/fakeagent/fakeagent.h"
 #include "testing/matchers/error_text.h"
 #include "testing/net/echo_check.h"
+#include "testing/tunnel/running_session.h"
 
 namespace orvo::tunnel::session {
 namespace {
 
 using ::orvo::fakeagent::FakeAgent;
 using ::orvo::testing_support::EchoCheck;
+using ::orvo::testing_support::Flags;
+using ::orvo::testing_support::RunningSession;
+using ::orvo::testing_support::WaitFor;
 using ::testing::HasSubstr;
 using namespace std::chrono_literals;
-
-// The session's lines, written on its own thread.
-class LockedBuffer : public std::streambuf {
- public:
-  std::string text() {
-    std::lock_guard lock(mutex_);
-    return text_;
-  }
-
- protected:
-  int_type overflow(int_type c) override {
-    std::lock_guard lock(mutex_);
-    if (c != traits_type::eof()) text_.push_back(static_cast<char>(c));
-    return c;
-  }
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    std::lock_guard lock(mutex_);
-    text_.append(s, static_cast<size_t>(n));
-    return n;
-  }
-
- private:
-  std::mutex mutex_;
-  std::string text_;
-};
-
-// One session run on a thread of its own against `agent`.
-class RunningSession {
- public:
-  explicit RunningSession(FakeAgent& agent, std::function<std::string()> resume = nullptr,
-                          Tuning tuning = {})
-      : port_(utils::GetFreePort()), out_(&buffer_) {
-    options_ = RunOptions{
-        .description = {.session_id = "orvo-session",
-                        .stream_url = agent.StreamUrl(),
-                        .token_value = "session-token-value",
-                        .client_id = utils::NewUuid(),
-                        .target = "i-0bastion"},
-        .local_port = port_,
-        .out = &out_,
-        .resume = std::move(resume),
-        .terminate = [this] { ++terminated_; },
-        .ca_pem = agent.ca_pem(),
-        .tuning = tuning,
-    };
-    result_ = std::async(std::launch::async, [this] { Run(source_.get_token(), options_); });
-  }
-  ~RunningSession() {
-    source_.request_stop();
-    if (result_.valid()) result_.wait();
-  }
-
-  int port() const { return std::stoi(port_); }
-  int terminated() const { return terminated_; }
-  const RunOptions& options() const { return options_; }
-  std::string out() { return buffer_.text(); }
-  // Stops the session and gives its failure, empty when it ended normally.
-  std::string Stop() {
-    source_.request_stop();
-    return Wait();
-  }
-  // Waits for the session to end on its own.
-  std::string Wait() {
-    if (result_.wait_for(30s) != std::future_status::ready) return "session did not end";
-    try {
-      result_.get();
-    } catch (const std::exception& e) {
-      return std::string("failed: ") + e.what();
-    }
-    return "";
-  }
-
- private:
-  std::string port_;
-  LockedBuffer buffer_;
-  std::ostream out_;
-  RunOptions options_;
-  std::stop_source source_;
-  std::future<void> result_;
-  std::atomic<int> terminated_ = 0;
-};
-
-std::vector<uint32_t> Flags(FakeAgent& agent) {
-  std::vector<uint32_t> flags;
-  for (const auto& event : agent.Events("flag")) flags.push_back(event["value"]);
-  return flags;
-}
-
-void WaitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(10ms);
-}
 
 struct MuxCase {
   const char* name;

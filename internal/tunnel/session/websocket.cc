@@ -6,6 +6,7 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
+#include <cstring>
 
 #include "internal/error.h"
 
@@ -53,6 +54,8 @@ Websocket::Websocket(asio::io_context& io, asio::ssl::context& tls, Handlers han
     : ws_(io, tls), handlers_(std::move(handlers)) {
   ws_.read_message_max(kMaxMessage);
   ws_.binary(true);
+  ws_.next_layer().set_on_error(
+      [this](beast::error_code ec) { Fail("websocket write: " + ec.message()); });
 }
 
 void Websocket::Dial(const StreamUrl& url, std::string open_frame,
@@ -63,11 +66,12 @@ void Websocket::Dial(const StreamUrl& url, std::string open_frame,
   auto fail = [self, done](const std::string& step, const beast::error_code& ec) {
     if (!self->done_) done(step + ": " + ec.message());
   };
-  SSL* ssl = ws_.next_layer().native_handle();
+  auto& tls = ws_.next_layer().next_layer();
+  ws_.next_layer().set_owner(weak_from_this());
   // The server name for virtual hosting, and the certificate checked against the host.
-  SSL_set_tlsext_host_name(ssl, url.host.c_str());
-  ws_.next_layer().set_verify_mode(asio::ssl::verify_peer);
-  ws_.next_layer().set_verify_callback(asio::ssl::host_name_verification(url.host));
+  SSL_set_tlsext_host_name(tls.native_handle(), url.host.c_str());
+  tls.set_verify_mode(asio::ssl::verify_peer);
+  tls.set_verify_callback(asio::ssl::host_name_verification(url.host));
   std::string host_header = url.port == "443" ? url.host : url.host + ":" + url.port;
   resolver->async_resolve(
       url.host, url.port,
@@ -79,7 +83,7 @@ void Websocket::Dial(const StreamUrl& url, std::string open_frame,
             results,
             [self, url, host_header, open, done, fail](beast::error_code ec, const tcp::endpoint&) {
               if (ec) return fail("connect", ec);
-              self->ws_.next_layer().async_handshake(
+              self->ws_.next_layer().next_layer().async_handshake(
                   asio::ssl::stream_base::client,
                   [self, url, host_header, open, done, fail](beast::error_code ec) {
                     if (ec) return fail("tls handshake", ec);
@@ -94,9 +98,12 @@ void Websocket::Dial(const StreamUrl& url, std::string open_frame,
                                                 if (ec) return fail("websocket upgrade", ec);
                                                 if (self->done_) return;
                                                 self->open_ = true;
-                                                self->queue_.push_front(Pending{open, true});
+                                                self->AppendFrame(*open, true);
                                                 done("");
-                                                self->WriteNext();
+                                                for (const Pending& p : self->queue_) {
+                                                  self->AppendFrame(*p.bytes, p.text);
+                                                }
+                                                self->queue_.clear();
                                               });
                   });
             });
@@ -105,40 +112,55 @@ void Websocket::Dial(const StreamUrl& url, std::string open_frame,
 
 void Websocket::Send(std::shared_ptr<const std::string> bytes, bool text) {
   if (done_ && !close_done_) return;
-  queue_.push_back(Pending{std::move(bytes), text});
-  WriteNext();
-}
-
-void Websocket::WriteNext() {
-  if (writing_ || !open_) return;
-  if (queue_.empty()) {
-    if (close_done_) {
-      writing_ = true;
-      auto self = shared_from_this();
-      ws_.async_close(websocket::close_code::normal, [self](beast::error_code) {
-        auto done = std::move(self->close_done_);
-        self->close_done_ = nullptr;
-        if (done) done();
-      });
-    }
+  if (!open_) {
+    queue_.push_back(Pending{std::move(bytes), text});
     return;
   }
-  writing_ = true;
-  ws_.text(queue_.front().text);
-  auto self = shared_from_this();
-  ws_.async_write(asio::buffer(*queue_.front().bytes), [self](beast::error_code ec, size_t) {
-    self->writing_ = false;
-    self->queue_.pop_front();
-    if (ec) {
-      self->queue_.clear();
-      if (self->close_done_) {
-        auto done = std::move(self->close_done_);
-        self->close_done_ = nullptr;
-        done();
+  AppendFrame(*bytes, text);
+}
+
+void Websocket::AppendFrame(std::string_view payload, bool text) {
+  size_t size = payload.size();
+  size_t length_bytes = size < 126 ? 0 : size <= 0xffff ? 2 : 8;
+  unsigned char mask[4];
+  masks_.Take(mask, sizeof mask);
+  ws_.next_layer().Append(2 + length_bytes + 4 + size, [&](char* frame) {
+    auto* out = reinterpret_cast<unsigned char*>(frame);
+    *out++ = 0x80 | (text ? 0x1 : 0x2);  // final, text or binary
+    if (length_bytes == 0) {
+      *out++ = static_cast<unsigned char>(0x80 | size);  // masked
+    } else {
+      *out++ = length_bytes == 2 ? 0x80 | 126 : 0x80 | 127;
+      for (int shift = static_cast<int>(length_bytes) * 8 - 8; shift >= 0; shift -= 8) {
+        *out++ = static_cast<unsigned char>(size >> shift);
       }
-      return self->Fail("websocket write: " + ec.message());
     }
-    self->WriteNext();
+    std::memcpy(out, mask, sizeof mask);
+    out += sizeof mask;
+    uint64_t wide;
+    unsigned char repeated[8] = {mask[0], mask[1], mask[2], mask[3],
+                                 mask[0], mask[1], mask[2], mask[3]};
+    std::memcpy(&wide, repeated, sizeof wide);
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      uint64_t chunk;
+      std::memcpy(&chunk, payload.data() + i, sizeof chunk);
+      chunk ^= wide;
+      std::memcpy(out + i, &chunk, sizeof chunk);
+    }
+    for (; i < size; ++i) out[i] = static_cast<unsigned char>(payload[i]) ^ mask[i & 3];
+  });
+}
+
+void Websocket::CloseAfterWrites() {
+  if (closing_) return;
+  closing_ = true;
+  auto self = shared_from_this();
+  // The close frame goes through the same gathered writes, after every message.
+  ws_.async_close(websocket::close_code::normal, [self](beast::error_code) {
+    auto done = std::move(self->close_done_);
+    self->close_done_ = nullptr;
+    if (done) done();
   });
 }
 
@@ -167,7 +189,7 @@ void Websocket::Close(std::function<void()> done) {
   }
   done_ = true;
   close_done_ = std::move(done);
-  WriteNext();
+  CloseAfterWrites();
 }
 
 void Websocket::Abandon() {

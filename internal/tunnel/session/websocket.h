@@ -13,6 +13,9 @@
 #include <memory>
 #include <string>
 
+#include "internal/tunnel/session/batching_stream.h"
+#include "internal/tunnel/session/message_ids.h"
+
 namespace orvo::tunnel::session {
 
 struct StreamUrl {
@@ -39,7 +42,7 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
   // text message ahead of anything queued; `done` gets an empty text on success, else the cause.
   void Dial(const StreamUrl& url, std::string open_frame,
             std::function<void(const std::string& error)> done);
-  // Queues a message; messages go out in the order queued.
+  // Queues a message; messages go out in the order queued, each its own websocket message.
   void Send(std::shared_ptr<const std::string> bytes, bool text = false);
   // Reads message after message until the websocket fails or closes, or reading is paused;
   // called again, it resumes.
@@ -59,14 +62,20 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
     std::shared_ptr<const std::string> bytes;
     bool text;
   };
-  void WriteNext();
+  // Frames `payload` (masked, as a client must) straight into the gathered writes.
+  void AppendFrame(std::string_view payload, bool text);
+  void CloseAfterWrites();
   void Fail(const std::string& cause);
 
-  boost::beast::websocket::stream<boost::beast::ssl_stream<boost::beast::tcp_stream>> ws_;
+  // Beneath the websocket, its writes are gathered: a burst of messages leaves as one record.
+  boost::beast::websocket::stream<
+      BatchingStream<boost::beast::ssl_stream<boost::beast::tcp_stream>>>
+      ws_;
   Handlers handlers_;
   boost::beast::flat_buffer read_buffer_;
-  std::deque<Pending> queue_;
-  bool writing_ = false;
+  std::deque<Pending> queue_;  // until the upgrade
+  RandomPool masks_;
+  bool closing_ = false;
   bool reading_ = false;
   bool paused_ = false;
   bool open_ = false;

@@ -17,6 +17,9 @@ inline constexpr std::string_view kEnterAltScreen = "\x1b[?1049h";
 inline constexpr std::string_view kLeaveAltScreen = "\x1b[?1049l";
 inline constexpr std::string_view kEnableBracketedPaste = "\x1b[?2004h";
 inline constexpr std::string_view kDisableBracketedPaste = "\x1b[?2004l";
+// Presses, releases and the wheel reported (1000), in the SGR encoding (1006).
+inline constexpr std::string_view kEnableMouse = "\x1b[?1000h\x1b[?1006h";
+inline constexpr std::string_view kDisableMouse = "\x1b[?1006l\x1b[?1000l";
 
 std::string CursorUp(int rows);
 // Moves to a 0-based row and column.

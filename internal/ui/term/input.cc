@@ -66,7 +66,11 @@ void InputReader::Loop() {
   KeyDecoder decoder;
   auto deliver = [this](std::vector<Key> keys) {
     for (Key& key : keys) {
-      if (key.type != KeyType::kUnknown) events_.key(std::move(key));
+      if (key.type == KeyType::kMouse) {
+        if (events_.mouse) events_.mouse(key.mouse);
+      } else if (key.type != KeyType::kUnknown) {
+        events_.key(std::move(key));
+      }
     }
   };
   while (true) {

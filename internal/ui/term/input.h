@@ -1,4 +1,4 @@
-// Reads a terminal's keys and window-size changes on a thread of its own.
+// Reads a terminal's keys, mouse reports and window-size changes on a thread of its own.
 #pragma once
 
 #include <functional>
@@ -13,6 +13,7 @@ class InputReader {
  public:
   struct Events {
     std::function<void(Key)> key;
+    std::function<void(MouseMsg)> mouse;
     std::function<void()> resize;          // SIGWINCH arrived
     std::function<void(std::string)> end;  // the input ended or failed; no event follows
   };

@@ -76,6 +76,11 @@ std::vector<int> Numbers(std::string_view params) {
 }
 
 Key Csi(std::string_view params, char final) {
+  if (const std::optional<MouseMsg> mouse = ParseSgrMouse(params, final)) {
+    Key key = Named(KeyType::kMouse);
+    key.mouse = *mouse;
+    return key;
+  }
   if (!params.empty() && (params[0] == '<' || params[0] == '?' || params[0] == '>')) {
     return Named(KeyType::kUnknown);
   }
@@ -225,6 +230,8 @@ std::string Key::Name() const {
       return prefix + "f" + std::to_string(function);
     case KeyType::kCtrl:
       return prefix + "ctrl+" + std::string(1, ctrl);
+    case KeyType::kMouse:
+      return "mouse";
     case KeyType::kUnknown:
       break;
   }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/ui/term/mouse.h"
+
 namespace orvo::ui::term {
 
 enum class KeyType {
@@ -25,6 +27,7 @@ enum class KeyType {
   kPageDown,
   kFunction,  // F1 to F12, number in `function`
   kCtrl,      // a control character, its letter or sign in `ctrl` ('a' for Ctrl+A)
+  kMouse,     // a mouse report, in `mouse`; the program hands it to views as a MouseMsg
   kUnknown,   // a sequence the decoder does not know; views ignore it
 };
 
@@ -37,10 +40,11 @@ struct Key {
   bool shift = false;
   bool control = false;  // Ctrl held with a named key (ctrl+left)
   bool paste = false;    // kRunes that came as a bracketed paste
+  MouseMsg mouse;        // kMouse
 
   // The key's name: "enter", "esc", "ctrl+c", "tab", "shift+tab", "backspace", "delete", "up",
   // "pgdown", "home", "f1", "alt+x", "ctrl+left", "space" for a blank, and the text itself for
-  // other printable text.
+  // other printable text, "mouse" for a mouse report.
   std::string Name() const;
 
   friend bool operator==(const Key&, const Key&) = default;

@@ -44,7 +44,9 @@ TEST(KeyDecoderTest, Table) {
        {"alt+b"}},
       {"\x1b\x7f", {"alt+backspace"}},
       {"\x1b\x1b[A", {"esc", "up"}},
-      {"\x1b[<0;10;5M", {"unknown"}},
+      {"\x1b[<0;10;5M\x1b[<0;10;5ma", {"mouse", "mouse", "a"}},
+      {"\x1b[<0;10M\x1b[<1;2;3;4M\x1b[<0;0;1M\x1b[?1;2c",
+       {"unknown", "unknown", "unknown", "unknown"}},
       {"\x1b[200~hi\r\nthere\x1b[201~", {"hi\nthere"}},
       {"\xff", {"\uFFFD"}},
   };

@@ -145,7 +145,7 @@ void Program::Run(Model& model) {
   };
 
   TerminalGuard guard(options_.input_fd, options_.output_fd,
-                      TerminalModes{.alt_screen = options_.alt_screen});
+                      TerminalModes{.alt_screen = options_.alt_screen, .mouse = options_.mouse});
   std::unique_ptr<Renderer> renderer;
   if (options_.alt_screen) {
     renderer = std::make_unique<AltScreenRenderer>();
@@ -161,6 +161,7 @@ void Program::Run(Model& model) {
     dispatch(model.Init());
     InputReader reader(options_.input_fd,
                        {.key = [shared](Key key) { shared->Push(std::move(key)); },
+                        .mouse = [shared](MouseMsg mouse) { shared->Push(mouse); },
                         .resize = [shared] { shared->Push(ResizeMsg{}); },
                         .end = [shared](std::string error) { shared->Push(InputEndMsg{error}); }});
     WriteAll(out, renderer->Render(model.View(), size));

@@ -1,7 +1,8 @@
 // The event loop of interactive views, in the model/update/view shape: the program hands every
-// key press and size change to the model's Update, draws its View after each batch of messages,
-// and runs the commands Update returns on threads of their own, whose results come back as
-// messages. Background work reaches the loop through Send and Call, from any thread.
+// key press, mouse event (when asked for) and size change to the model's Update, draws its View
+// after each batch of messages, and runs the commands Update returns on threads of their own, whose
+// results come back as messages. Background work reaches the loop through Send and Call, from any
+// thread.
 #pragma once
 
 #include <any>
@@ -12,10 +13,11 @@
 #include <vector>
 
 #include "internal/ui/term/keys.h"
+#include "internal/ui/term/mouse.h"
 
 namespace orvo::ui::term {
 
-// A message: a Key, a WindowSizeMsg, or any type a model defines for itself.
+// A message: a Key, a MouseMsg, a WindowSizeMsg, or any type a model defines for itself.
 using Msg = std::any;
 // Work whose result becomes a message (an empty result sends none). An empty Cmd is no command.
 using Cmd = std::function<Msg()>;
@@ -55,6 +57,9 @@ struct ProgramOptions {
   bool alt_screen = false;
   // Inline only: leave the last view on the terminal. An empty last view leaves nothing.
   bool keep_view = true;
+  // Mouse reporting on while the program runs: presses, releases and the wheel come as
+  // MouseMsg. It is switched off again on every way out, a signal included.
+  bool mouse = false;
 };
 
 class Program {

@@ -93,6 +93,7 @@ TerminalGuard::TerminalGuard(int input_fd, int output_fd, TerminalModes modes) {
   state.undo_length = 0;
   AppendUndo(ansi::kReset);
   if (modes.bracketed_paste) AppendUndo(ansi::kDisableBracketedPaste);
+  if (modes.mouse) AppendUndo(ansi::kDisableMouse);
   if (modes.alt_screen) AppendUndo(ansi::kLeaveAltScreen);
   if (modes.hide_cursor) AppendUndo(ansi::kShowCursor);
 
@@ -119,6 +120,7 @@ TerminalGuard::TerminalGuard(int input_fd, int output_fd, TerminalModes modes) {
   if (modes.alt_screen) enter += ansi::kEnterAltScreen;
   if (modes.hide_cursor) enter += ansi::kHideCursor;
   if (modes.bracketed_paste) enter += ansi::kEnableBracketedPaste;
+  if (modes.mouse) enter += ansi::kEnableMouse;
   WriteAll(output_fd, enter);
 }
 

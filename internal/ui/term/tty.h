@@ -12,6 +12,8 @@ struct TerminalModes {
   bool alt_screen = false;
   bool hide_cursor = true;
   bool bracketed_paste = true;
+  // The terminal reports mouse presses, releases and the wheel.
+  bool mouse = false;
 };
 
 class TerminalGuard {

@@ -33,9 +33,12 @@ func (c *muxConn) Write(b []byte) (int, error) {
 func (c *muxConn) Close() error { return c.w.Close() }
 
 type mux struct {
-	conn    *muxConn
-	session *smux.Session
+	conn       *muxConn
+	session    *smux.Session
+	streamSeen bool // only the accept loop reads and writes it
 }
+
+const smuxCmdPsh = 2
 
 func newMux(s *session) forwarder {
 	r, w := io.Pipe()
@@ -67,6 +70,15 @@ func (m *mux) accept(s *session) {
 			return
 		}
 		event("stream", map[string]interface{}{"id": stream.ID()})
+		if first := !m.streamSeen; first {
+			m.streamSeen = true
+			if *repeatShake == "complete-on-stream" {
+				s.sendHandshakeComplete()
+			}
+			if *badSmux {
+				s.sendStream(ptOutput, []byte{2, byte(smuxCmdPsh), 0, 0, 0, 0, 0, 0})
+			}
+		}
 		go func() {
 			dest, err := net.Dial("tcp", s.dest)
 			if err != nil {

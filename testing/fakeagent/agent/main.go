@@ -1,6 +1,7 @@
 // fakeagent plays the session service and the agent on the bastion host at once, on loopback,
 // for the tests of the tunnel's data channel. It prints its port on the first line of standard
-// output and then one JSON event per line (open frames, handshake, flags, protocol faults).
+// output and then one JSON event per line (open frames, handshake, flags, protocol faults, and on
+// SIGUSR1 the counts of messages so far).
 package main
 
 import (
@@ -11,7 +12,9 @@ import (
 	"net"
 	"net/http"
 	"os"
+	"os/signal"
 	"sync"
+	"syscall"
 	"time"
 
 	"github.com/gorilla/websocket"
@@ -36,6 +39,15 @@ var (
 	window       = flag.Int("window", 1000, "most unacknowledged messages the agent sends")
 	deafAfter    = flag.Int("deaf-after", 0, "ignore every client message after the first N")
 	closeChannel = flag.Int("close-channel-after", 0, "send channel_closed after N client messages")
+	closeOutput  = flag.String("close-channel-output", "Session closed by the test.", "the Output of channel_closed")
+	customerText = flag.String("customer-message", "", "the CustomerMessage of HandshakeComplete")
+	repeatShake  = flag.String("repeat-handshake", "", "after the handshake: complete (a second "+
+		"HandshakeComplete at once), complete-on-stream (one as the first stream opens) or request "+
+		"(a second HandshakeRequest, of a basic-mode agent)")
+	gapAt     = flag.Int64("gap-at", -1, "withhold the agent message of this sequence number until gap-count later ones went out")
+	gapCount  = flag.Int64("gap-count", 1100, "see gap-at")
+	dropLater = flag.Bool("drop-reconnects", false, "close every websocket after the first right after its open frame")
+	badSmux   = flag.Bool("bad-smux", false, "answer the first stream with a frame of smux version 2")
 )
 
 var (
@@ -80,6 +92,13 @@ func main() {
 	_, port, _ := net.SplitHostPort(listener.Addr().String())
 	fmt.Println(port)
 	s := newSession(destination)
+	usr1 := make(chan os.Signal, 1)
+	signal.Notify(usr1, syscall.SIGUSR1)
+	go func() {
+		for range usr1 {
+			s.stats()
+		}
+	}()
 	upgrader := websocket.Upgrader{ReadBufferSize: 64 << 10, WriteBufferSize: 64 << 10}
 	http.HandleFunc("/v1/data-channel/", func(w http.ResponseWriter, r *http.Request) {
 		conn, err := upgrader.Upgrade(w, r, nil)

@@ -45,6 +45,7 @@ type session struct {
 	channelClosed bool
 	reorderHeld   []byte
 	fwd           forwarder
+	clientAcks    int // acknowledgements received, for the stats event
 
 	writeMu sync.Mutex
 }
@@ -89,12 +90,18 @@ func (s *session) serve(conn *websocket.Conn) {
 		return
 	}
 	s.mu.Lock()
+	if *dropLater && s.started {
+		s.mu.Unlock()
+		event("dropped_websocket", nil)
+		conn.Close()
+		return
+	}
 	s.conn = conn
 	first := !s.started
 	s.started = true
 	var again [][]byte
 	for seq := int64(0); seq < s.outSeq; seq++ {
-		if p, ok := s.outgoing[seq]; ok {
+		if p, ok := s.outgoing[seq]; ok && !s.withheld(seq) {
 			p.sent = time.Now()
 			again = append(again, p.raw)
 		}
@@ -104,7 +111,7 @@ func (s *session) serve(conn *websocket.Conn) {
 		s.write(raw)
 	}
 	if first {
-		s.sendHandshakeRequest()
+		go s.sendHandshakeRequest(*agentVersion)
 	}
 	for {
 		_, raw, err := conn.ReadMessage()
@@ -150,6 +157,11 @@ func (s *session) sendStream(payloadType uint32, payload []byte) {
 	s.outSeq++
 	raw := encode(m)
 	s.outgoing[m.Sequence] = &pending{raw: raw, id: m.ID, sent: time.Now()}
+	if s.withheld(m.Sequence) {
+		s.mu.Unlock()
+		event("withheld", map[string]interface{}{"sequence": m.Sequence})
+		return
+	}
 	var first []byte
 	if *reorder && payloadType == ptOutput {
 		if s.reorderHeld == nil {
@@ -167,6 +179,11 @@ func (s *session) sendStream(payloadType uint32, payload []byte) {
 	if *duplicate {
 		s.write(raw)
 	}
+}
+
+// withheld tells whether message seq is the gap the -gap-at flag makes; runs with mu held.
+func (s *session) withheld(seq int64) bool {
+	return seq == *gapAt && s.outSeq <= *gapAt+*gapCount
 }
 
 func (s *session) flushReordered() {
@@ -193,7 +210,7 @@ func (s *session) resendLoop() {
 			}
 		}
 		var raw []byte
-		if oldest != nil && time.Since(oldest.sent) > 300*time.Millisecond {
+		if oldest != nil && time.Since(oldest.sent) > 300*time.Millisecond && !s.withheld(oldestSeq) {
 			oldest.sent = time.Now()
 			raw = oldest.raw
 		}
@@ -204,7 +221,7 @@ func (s *session) resendLoop() {
 	}
 }
 
-func (s *session) sendHandshakeRequest() {
+func (s *session) sendHandshakeRequest(version string) {
 	host, port, _ := net.SplitHostPort(s.dest)
 	actions := []interface{}{}
 	if *sessionType != "" {
@@ -221,9 +238,15 @@ func (s *session) sendHandshakeRequest() {
 		actions = append(actions, map[string]interface{}{"ActionType": "KMSEncryption",
 			"ActionParameters": map[string]string{"KMSKeyId": "alias/test"}})
 	}
-	payload, _ := json.Marshal(map[string]interface{}{"AgentVersion": *agentVersion,
+	payload, _ := json.Marshal(map[string]interface{}{"AgentVersion": version,
 		"RequestedClientActions": actions})
-	go s.sendStream(ptHandshakeRequest, payload)
+	s.sendStream(ptHandshakeRequest, payload)
+}
+
+func (s *session) sendHandshakeComplete() {
+	payload, _ := json.Marshal(map[string]interface{}{"HandshakeTimeToComplete": 1000000,
+		"CustomerMessage": *customerText})
+	s.sendStream(ptHandshakeComplete, payload)
 }
 
 func (s *session) onMessage(conn *websocket.Conn, raw []byte) {
@@ -240,6 +263,15 @@ func (s *session) onMessage(conn *websocket.Conn, raw []byte) {
 	default:
 		fault("unexpected message type %q", m.Type)
 	}
+}
+
+// stats prints what the client sent so far, for bench/tunnel's messages per MiB.
+func (s *session) stats() {
+	s.mu.Lock()
+	fields := map[string]interface{}{"client_stream": s.clientCount, "client_acks": s.clientAcks,
+		"agent_stream": s.outSeq}
+	s.mu.Unlock()
+	event("stats", fields)
 }
 
 func (s *session) onAcknowledge(m *message) {
@@ -259,6 +291,7 @@ func (s *session) onAcknowledge(m *message) {
 	}
 	s.mu.Lock()
 	defer s.mu.Unlock()
+	s.clientAcks++
 	p, ok := s.outgoing[ack.AcknowledgedMessageSequenceNumber]
 	if !ok {
 		return
@@ -325,7 +358,7 @@ func (s *session) onInput(conn *websocket.Conn, m *message) {
 	}
 	if closeChannel {
 		payload, _ := json.Marshal(map[string]interface{}{"MessageType": "channel_closed",
-			"SessionId": "s", "Output": "Session closed by the test.", "SchemaVersion": 1})
+			"SessionId": "s", "Output": *closeOutput, "SchemaVersion": 1})
 		s.write(encode(&message{Type: "channel_closed", ID: newID(), Payload: payload}))
 	}
 }
@@ -354,15 +387,26 @@ func (s *session) process(m *message) {
 			}
 		}
 		s.mu.Lock()
+		if s.fwd != nil {
+			s.mu.Unlock()
+			fault("a second handshake response")
+			return
+		}
 		if versionAbove(*agentVersion, "3.0.196.0") {
 			s.fwd = newMux(s)
 		} else {
 			s.fwd = newBasic(s)
 		}
 		s.mu.Unlock()
-		payload, _ := json.Marshal(map[string]interface{}{"HandshakeTimeToComplete": 1000000,
-			"CustomerMessage": ""})
-		go s.sendStream(ptHandshakeComplete, payload)
+		go func() {
+			s.sendHandshakeComplete()
+			switch *repeatShake {
+			case "complete":
+				s.sendHandshakeComplete()
+			case "request":
+				s.sendHandshakeRequest("3.0.100.0")
+			}
+		}()
 	case ptOutput:
 		s.mu.Lock()
 		fwd := s.fwd

@@ -14,12 +14,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a request may wait for its answer before it counts as failed.
-constexpr auto kRequestTimeout = std::chrono::seconds(3);
 // How often the loop looks for requests past that time while none of its sockets is ready.
 constexpr auto kTick = std::chrono::milliseconds(100);
 // The page size the scan asks for; the server may answer with a few more or fewer.
 constexpr size_t kScanCount = 1000;
+// What answers may be. A SCAN page has about kScanCount keys; far more, or far longer keys, are
+// a server that wants the memory of the machine: memory stays bounded by one page.
+constexpr int64_t kMaxScanKeys = 100000;
+constexpr AnswerShape kScanAnswer{
+    .containers = true, .max_items = kMaxScanKeys + 3, .max_bytes = int64_t{64} << 20};
+// MEMORY USAGE answers with a size, nil for a key that has gone, or an error.
+constexpr AnswerShape kMemoryUsageAnswer{.containers = false, .max_items = 1, .max_bytes = 1 << 17};
 // After a worker failed to connect, how long no worker tries again: connecting holds up the
 // loop, and a cache that is gone must not hold it up once per key.
 constexpr auto kConnectBackoff = std::chrono::seconds(1);
@@ -28,7 +33,8 @@ constexpr auto kConnectBackoff = std::chrono::seconds(1);
 
 // One worker: its connection, made on its first key, and the key in flight.
 struct Analyzer::Worker {
-  Worker(int number, const RedisAddress& address) : id(number), connection(address) {}
+  Worker(int number, const RedisAddress& address)
+      : id(number), connection(address, kMemoryUsageAnswer) {}
 
   const int id;  // its socket's number in the loop
   RedisConnection connection;
@@ -45,7 +51,8 @@ struct Analyzer::Worker {
 // scan's; the others are the workers'.
 class Analyzer::Loop {
  public:
-  explicit Loop(Analyzer& analyzer) : a_(analyzer), scanner_(analyzer.conn) {
+  explicit Loop(Analyzer& analyzer)
+      : a_(analyzer), timeout_(analyzer.requestTimeout), scanner_(analyzer.conn, kScanAnswer) {
     for (int i = 0; i < kWorkers; ++i) {
       workers_.push_back(std::make_unique<Worker>(i, analyzer.conn));
       idle_.push_back(i);
@@ -81,14 +88,14 @@ class Analyzer::Loop {
     }
     poller_.Watch(scanner_.fd(), kWorkers, scanner_.wants_write());
     scan_ = Scan::kWaiting;
-    scan_deadline_ = Clock::now() + kRequestTimeout;
+    scan_deadline_ = Clock::now() + timeout_;
   }
 
   void OnScanner(const Poller::Event& event) {
-    if (scan_ != Scan::kWaiting) return;
     if (event.writable && !scanner_.Write()) return ScanFailed(Error(scanner_.failure()));
     if (!scanner_.wants_write()) poller_.Watch(scanner_.fd(), kWorkers, false);
     if (!event.readable) return;
+    // Between pages the server has nothing to say: what it sends then is refused as such.
     if (!scanner_.Read()) return ScanFailed(Error(scanner_.failure()));
     try {
       Reply reply = scanner_.Next();
@@ -99,8 +106,14 @@ class Analyzer::Loop {
       a_.totalKeys.store(total_);
       queued_ += page.size();
       cursor_ = page.cursor();
-      scan_ = cursor_ == "0" ? Scan::kEnded : Scan::kReady;
       pages_.push_back(std::move(page));
+      if (cursor_ != "0") {
+        scan_ = Scan::kReady;
+      } else {
+        // Nothing more is asked; what the server might still send is not read.
+        scan_ = Scan::kEnded;
+        poller_.Forget(scanner_.fd());
+      }
     } catch (const std::exception& error) {
       ScanFailed(error);
     }
@@ -151,7 +164,7 @@ class Analyzer::Loop {
     }
     poller_.Watch(c.fd(), worker.id, c.wants_write());
     worker.busy = true;
-    worker.deadline = Clock::now() + kRequestTimeout;
+    worker.deadline = Clock::now() + timeout_;
     return true;
   }
 
@@ -196,6 +209,7 @@ class Analyzer::Loop {
   }
 
   Analyzer& a_;
+  const std::chrono::milliseconds timeout_;
   Poller poller_;
   RedisConnection scanner_;
   std::vector<std::unique_ptr<Worker>> workers_;
@@ -211,7 +225,8 @@ class Analyzer::Loop {
   std::exception_ptr failure_;
 };
 
-Analyzer::Analyzer(RedisAddress address) : conn(std::move(address)) {}
+Analyzer::Analyzer(RedisAddress address, std::chrono::milliseconds request_timeout)
+    : conn(std::move(address)), requestTimeout(request_timeout) {}
 
 void Analyzer::Analyze() { Loop(*this).Run(); }
 

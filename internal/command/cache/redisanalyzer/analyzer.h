@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -27,12 +28,18 @@ class Analyzer {
   static constexpr size_t kQueueCapacity = 2000;
   static constexpr int kWorkers = 30;
 
-  explicit Analyzer(RedisAddress conn);
+  // How long a request may wait for its answer before it counts as failed.
+  static constexpr std::chrono::milliseconds kRequestTimeout{3000};
+
+  explicit Analyzer(RedisAddress conn, std::chrono::milliseconds request_timeout = kRequestTimeout);
 
   // Scans every key and runs the workers until each key is processed. Runs once. Throws
   // orvo::Error "get keys from cache: ..." at the first failed SCAN, after the workers finished
-  // the keys already queued. The scan and the workers share one event loop on the calling
-  // thread: the workers are its connections, so no lock or thread hand-over slows them.
+  // the keys already queued. An answer a command cannot have (a SCAN page of more than 100,000
+  // keys or 64 MiB, a MEMORY USAGE answer that is no size) is refused at its first bytes, and its
+  // connection closed: it fails the scan, or leaves the key without a size. The scan and the
+  // workers share one event loop on the calling thread: the workers are its connections, so no lock
+  // or thread hand-over slows them.
   void Analyze();
 
   // Copies of the counters, each read on its own while the workers go on.
@@ -69,6 +76,7 @@ class Analyzer {
   CounterMap instanceLargestKeySize;
   TopKeys topLargestKeys;
   RedisAddress conn;
+  std::chrono::milliseconds requestTimeout;
   KeyPattern keyPattern;
   std::atomic<int64_t> totalKeys{0};
   std::atomic<int64_t> totalSize{0};

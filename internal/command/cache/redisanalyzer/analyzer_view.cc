@@ -52,9 +52,10 @@ std::string Share(int64_t size, int64_t total) {
 }
 
 // The widgets and their layout: the versions and instances side by side over all the height
-// left, the top keys under them, the progress line at the bottom. The keys move the selection
-// of the table that has the focus, the versions table at first; Tab moves the focus on, in
-// place of a mouse click. Ctrl+C leaves.
+// left, the top keys under them, the progress line at the bottom. A click on a table gives it
+// the focus and selects the row clicked, the wheel moves the selection of the table under the
+// pointer, and the keys move the selection of the table that has the focus, the versions table
+// at first. Ctrl+C leaves.
 class AnalyzerScreen : public term::Model {
  public:
   TablePanel versionTable{" Versions "};
@@ -67,35 +68,62 @@ class AnalyzerScreen : public term::Model {
       width_ = size->width;
       height_ = size->height;
     } else if (const auto* key = std::any_cast<term::Key>(&msg)) {
-      const std::string name = key->Name();
-      if (name == "ctrl+c") return term::Quit();
-      if (name == "tab") {
-        focus_ = (focus_ + 1) % kTables;
-      } else if (name == "shift+tab") {
-        focus_ = (focus_ + kTables - 1) % kTables;
-      } else {
-        Table(focus_).HandleKey(*key);
-      }
+      if (key->Name() == "ctrl+c") return term::Quit();
+      Table(focus_).HandleKey(*key);
+    } else if (const auto* mouse = std::any_cast<term::MouseMsg>(&msg)) {
+      OnMouse(*mouse);
     }
     return {};
   }
 
   std::string View() const override {
     term::Screen screen(width_, height_);
-    const int tables = std::max(height_ - kTopKeysHeight - kProgressHeight, 0);
-    const int left = width_ / 2;
-    versionTable.Draw(screen, {0, 0, left, tables}, focus_ == 0);
-    instanceTable.Draw(screen, {left, 0, width_ - left, tables}, focus_ == 1);
-    topKeysTable.Draw(screen, {0, tables, width_, kTopKeysHeight}, focus_ == 2);
-    DrawText(screen, {0, tables + kTopKeysHeight, width_, kProgressHeight}, " Progress ", progress);
+    const Layout layout = Lay();
+    for (int i = 0; i < kTables; ++i) Table(i).Draw(screen, layout.tables[i], focus_ == i);
+    DrawText(screen, layout.progress, " Progress ", progress);
     return screen.String();
   }
 
  private:
   static constexpr int kTables = 3;
-  TablePanel& Table(int index) {
-    return index == 0 ? versionTable : index == 1 ? instanceTable : topKeysTable;
+
+  // The versions, instances and top keys tables, then the progress line.
+  struct Layout {
+    Rect tables[kTables];
+    Rect progress;
+  };
+
+  Layout Lay() const {
+    const int tables = std::max(height_ - kTopKeysHeight - kProgressHeight, 0);
+    const int left = width_ / 2;
+    return {{{0, 0, left, tables},
+             {left, 0, width_ - left, tables},
+             {0, tables, width_, kTopKeysHeight}},
+            {0, tables + kTopKeysHeight, width_, kProgressHeight}};
   }
+
+  void OnMouse(const term::MouseMsg& mouse) {
+    const Layout layout = Lay();
+    for (int i = 0; i < kTables; ++i) {
+      if (!layout.tables[i].Contains(mouse.x, mouse.y)) continue;
+      if (mouse.action == term::MouseAction::kPress && mouse.button == term::MouseButton::kLeft) {
+        focus_ = i;
+        Table(i).SelectAt(layout.tables[i], mouse.y);
+      } else if (mouse.action == term::MouseAction::kWheel) {
+        if (mouse.button == term::MouseButton::kWheelUp) Table(i).Move(-1);
+        if (mouse.button == term::MouseButton::kWheelDown) Table(i).Move(1);
+      }
+    }
+  }
+
+  template <typename Screen>
+  static auto& TableOf(Screen& screen, int index) {
+    return index == 0   ? screen.versionTable
+           : index == 1 ? screen.instanceTable
+                        : screen.topKeysTable;
+  }
+  TablePanel& Table(int index) { return TableOf(*this, index); }
+  const TablePanel& Table(int index) const { return TableOf(*this, index); }
 
   int focus_ = 0;
   int width_ = 80;
@@ -105,7 +133,8 @@ class AnalyzerScreen : public term::Model {
 AnalyzerView::AnalyzerView(Analyzer& analyzer)
     : analyzer_(analyzer),
       screen_(std::make_unique<AnalyzerScreen>()),
-      app_(std::make_shared<term::Program>(term::ProgramOptions{.alt_screen = true})) {}
+      app_(std::make_shared<term::Program>(
+          term::ProgramOptions{.alt_screen = true, .mouse = true})) {}
 
 AnalyzerView::~AnalyzerView() {
   if (analysis_.joinable()) analysis_.join();

@@ -52,24 +52,38 @@ void TablePanel::Clamp() {
   selected_ = std::clamp(selected_, 1, last);
 }
 
+void TablePanel::Move(int rows) {
+  selected_ += rows;
+  Clamp();
+}
+
+bool TablePanel::SelectAt(const Rect& rect, int row) {
+  // Row r (from 1) shows on line 2 (r - offset) + 1 inside the frame, as Draw lays it out.
+  const int line = row - rect.y - 1;
+  if (line < 3 || line % 2 == 0 || line >= rect.height - 2) return false;
+  const int r = offset_ + (line - 1) / 2;
+  if (r > offset_ + page_ || r >= static_cast<int>(rows_.size())) return false;
+  selected_ = r;
+  return true;
+}
+
 bool TablePanel::HandleKey(const term::Key& key) {
   const std::string name = key.Name();
   if (name == "up" || name == "k") {
-    --selected_;
+    Move(-1);
   } else if (name == "down" || name == "j") {
-    ++selected_;
+    Move(1);
   } else if (name == "pgup") {
-    selected_ -= page_;
+    Move(-page_);
   } else if (name == "pgdown") {
-    selected_ += page_;
+    Move(page_);
   } else if (name == "home" || name == "g") {
-    selected_ = 1;
+    Move(-static_cast<int>(rows_.size()));
   } else if (name == "end" || name == "G") {
-    selected_ = static_cast<int>(rows_.size());
+    Move(static_cast<int>(rows_.size()));
   } else {
     return false;
   }
-  Clamp();
   return true;
 }
 

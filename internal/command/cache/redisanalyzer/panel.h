@@ -13,6 +13,10 @@ namespace orvo::command::cachecmd::redisanalyzer {
 // Where a widget goes on the screen, in cells.
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
+
+  bool Contains(int column, int row) const {
+    return column >= x && column < x + width && row >= y && row < y + height;
+  }
 };
 
 // A frame around `rect` with `title` centred in its top edge.
@@ -29,6 +33,11 @@ class TablePanel {
 
   // Moves the selection with the arrow, page and home/end keys; false for any other key.
   bool HandleKey(const ui::term::Key& key);
+  // Moves the selection by `rows`, down for a positive number, as far as there are rows.
+  void Move(int rows);
+  // Selects the row shown at `row` of the screen, as last drawn into `rect`; false when no row
+  // shows there (the header, a rule line, the frame, below the last row).
+  bool SelectAt(const Rect& rect, int row);
 
   // Draws the frame and as many rows as fit, scrolled so that the selected row shows; the
   // selection is highlighted when the panel has the focus.

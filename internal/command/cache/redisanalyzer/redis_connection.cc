@@ -13,12 +13,16 @@
 #include <charconv>
 #include <cstring>
 
+#include "internal/encoding/quote.h"
 #include "internal/error.h"
 
 namespace orvo::command::cachecmd::redisanalyzer {
 namespace {
 
 constexpr int kConnectTimeoutMs = 5000;
+// The most one Read takes from the socket.
+constexpr size_t kReadChunk = 16384;
+constexpr int kReadsPerTurn = 4;
 
 void CheckPort(const std::string& port) {
   int value = 0;
@@ -66,7 +70,8 @@ int ConnectTo(const addrinfo& address, std::string& cause) {
 
 void ReplyDeleter::operator()(redisReply* reply) const { freeReplyObject(reply); }
 
-RedisConnection::RedisConnection(RedisAddress address) : address_(std::move(address)) {}
+RedisConnection::RedisConnection(RedisAddress address, AnswerShape shape)
+    : address_(std::move(address)), guard_(shape) {}
 
 RedisConnection::~RedisConnection() { Close(); }
 
@@ -77,6 +82,7 @@ void RedisConnection::Close() {
   reader_ = nullptr;
   output_.clear();
   written_ = 0;
+  guard_.Reset();
 }
 
 void RedisConnection::Connect() {
@@ -120,6 +126,7 @@ bool RedisConnection::Send(std::initializer_list<std::string_view> args) {
     output_ += arg;
     output_ += "\r\n";
   }
+  guard_.Expect();
   return Write();
 }
 
@@ -139,12 +146,20 @@ bool RedisConnection::Write() {
 }
 
 bool RedisConnection::Read() {
-  char buffer[16384];
-  for (;;) {
+  char buffer[kReadChunk];
+  for (int reads = 0; reads < kReadsPerTurn;) {
     const ssize_t n = read(fd_, buffer, sizeof buffer);
     if (n > 0) {
-      redisReaderFeed(reader_, buffer, static_cast<size_t>(n));
-      if (static_cast<size_t>(n) < sizeof buffer) return true;
+      const std::string_view bytes(buffer, static_cast<size_t>(n));
+      try {
+        guard_.Check(bytes);
+      } catch (const Error& refused) {
+        failure_ = refused.what();
+        return false;
+      }
+      redisReaderFeed(reader_, bytes.data(), bytes.size());
+      if (bytes.size() < sizeof buffer) return true;
+      ++reads;
       continue;
     }
     if (n == 0) {
@@ -156,12 +171,13 @@ bool RedisConnection::Read() {
     failure_ = std::strerror(errno);
     return false;
   }
+  return true;
 }
 
 Reply RedisConnection::Next() {
   void* reply = nullptr;
   if (redisReaderGetReply(reader_, &reply) != REDIS_OK) {
-    throw Error(std::string("invalid answer: ") + reader_->errstr);
+    throw Error("invalid answer: " + encoding::QuoteUnprintable(reader_->errstr));
   }
   return Reply(static_cast<redisReply*>(reply));
 }

@@ -1,5 +1,6 @@
 // One connection to a Redis server for an event loop: connected on request (blocking, with a
-// bound), then non-blocking, with its output buffered and its answers parsed as they arrive.
+// bound), then non-blocking, with its output buffered and its answers checked against the
+// shape its commands can have and parsed as they arrive.
 // Its buffers keep their size from one command to the next, so a steady stream of commands
 // costs no allocations beyond the parser's answers.
 #pragma once
@@ -9,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "internal/command/cache/redisanalyzer/answer_guard.h"
 
 struct redisReader;
 struct redisReply;
@@ -30,7 +33,8 @@ using Reply = std::unique_ptr<redisReply, ReplyDeleter>;
 
 class RedisConnection {
  public:
-  explicit RedisConnection(RedisAddress address);
+  // `shape` is what the answers to the commands sent on it may be.
+  RedisConnection(RedisAddress address, AnswerShape shape);
   ~RedisConnection();
   RedisConnection(const RedisConnection&) = delete;
   RedisConnection& operator=(const RedisConnection&) = delete;
@@ -47,7 +51,9 @@ class RedisConnection {
   // Writes more of the queued output; false when that failed.
   bool Write();
   bool wants_write() const { return written_ < output_.size(); }
-  // Reads what has arrived; false when the server closed the connection or reading failed.
+  // Reads what has arrived, up to a bound, so that one busy connection cannot hold up the
+  // others and the loop's time-outs: the rest stays ready for the next call. False when the
+  // server closed the connection, reading failed, or an answer is refused for its shape.
   bool Read();
   // The next complete answer, or null while none is complete. Throws orvo::Error when the
   // server's bytes are no valid answer.
@@ -61,6 +67,7 @@ class RedisConnection {
   int fd_ = -1;
   std::string output_;
   size_t written_ = 0;
+  AnswerGuard guard_;
   redisReader* reader_ = nullptr;
   std::string failure_;
 };

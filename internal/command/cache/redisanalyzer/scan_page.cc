@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "internal/encoding/quote.h"
 #include "internal/error.h"
 
 namespace orvo::command::cachecmd::redisanalyzer {
@@ -16,7 +17,8 @@ bool IsText(const redisReply* reply) { return reply->type == REDIS_REPLY_STRING;
 
 ScanPage::ScanPage(Reply reply) : reply_(std::move(reply)) {
   const redisReply* r = reply_.get();
-  if (r->type == REDIS_REPLY_ERROR) throw Error(std::string(Text(r)));
+  // The server's own text, shown as it is unless it could act on the terminal.
+  if (r->type == REDIS_REPLY_ERROR) throw Error(encoding::QuoteUnprintable(std::string(Text(r))));
   if (r->type != REDIS_REPLY_ARRAY || r->elements != 2 || !IsText(r->element[0]) ||
       r->element[1]->type != REDIS_REPLY_ARRAY ||
       !std::all_of(r->element[1]->element, r->element[1]->element + r->element[1]->elements,

@@ -1,0 +1,90 @@
+#include "internal/tunnel/session/acknowledgement.h"
+
+#include <algorithm>
+#include <charconv>
+#include <nlohmann/json.hpp>
+
+namespace orvo::tunnel::session {
+namespace {
+
+constexpr std::string_view kSequenceKey = "\"AcknowledgedMessageSequenceNumber\"";
+
+bool NeedsEscape(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](unsigned char c) {
+    return c == '"' || c == '\\' || c < 0x20 || c >= 0x7f;
+  });
+}
+
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The common shape: no escapes anywhere, so every quote opens or closes a string and the key is
+// found outside strings by counting them; the number follows the colon.
+std::optional<int64_t> QuickSequence(std::string_view payload) {
+  if (payload.find('\\') != std::string_view::npos) return std::nullopt;
+  size_t key = payload.find(kSequenceKey);
+  if (key == std::string_view::npos ||
+      payload.find(kSequenceKey, key + 1) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  if (std::count(payload.begin(), payload.begin() + key, '"') % 2 != 0) return std::nullopt;
+  size_t before = key;
+  while (before > 0 && Blank(payload[before - 1])) --before;
+  if (before == 0 || (payload[before - 1] != '{' && payload[before - 1] != ','))
+    return std::nullopt;
+  size_t at = key + kSequenceKey.size();
+  while (at < payload.size() && Blank(payload[at])) ++at;
+  if (at == payload.size() || payload[at] != ':') return std::nullopt;
+  ++at;
+  while (at < payload.size() && Blank(payload[at])) ++at;
+  int64_t value = 0;
+  auto [end, ec] = std::from_chars(payload.data() + at, payload.data() + payload.size(), value);
+  if (ec != std::errc()) return std::nullopt;
+  size_t after = static_cast<size_t>(end - payload.data());
+  while (after < payload.size() && Blank(payload[after])) ++after;
+  // A fraction or exponent makes it no integer; leave those to the full parse.
+  if (after == payload.size() || (payload[after] != ',' && payload[after] != '}')) {
+    return std::nullopt;
+  }
+  if (payload.front() != '{' || payload.find_last_not_of(" \t\r\n") == std::string_view::npos ||
+      payload[payload.find_last_not_of(" \t\r\n")] != '}') {
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::string AcknowledgementPayload(std::string_view type, const MessageId& id, int64_t sequence) {
+  if (NeedsEscape(type)) {
+    return nlohmann::json{{"AcknowledgedMessageType", type},
+                          {"AcknowledgedMessageId", MessageIdText(id)},
+                          {"AcknowledgedMessageSequenceNumber", sequence},
+                          {"IsSequentialMessage", true}}
+        .dump();
+  }
+  char number[24];
+  auto [end, ec] = std::to_chars(number, number + sizeof number, sequence);
+  std::string out;
+  out.reserve(160);
+  out += "{\"AcknowledgedMessageType\":\"";
+  out += type;
+  out += "\",\"AcknowledgedMessageId\":\"";
+  out += MessageIdText(id);
+  out += "\",";
+  out += kSequenceKey;
+  out += ':';
+  out.append(number, end);
+  out += ",\"IsSequentialMessage\":true}";
+  return out;
+}
+
+std::optional<int64_t> AcknowledgedSequence(std::string_view payload) {
+  if (std::optional<int64_t> quick = QuickSequence(payload)) return quick;
+  nlohmann::json ack = nlohmann::json::parse(payload, nullptr, false);
+  if (!ack.is_object()) return std::nullopt;
+  auto sequence = ack.find("AcknowledgedMessageSequenceNumber");
+  if (sequence == ack.end() || !sequence->is_number_integer()) return std::nullopt;
+  return sequence->get<int64_t>();
+}
+
+}  // namespace orvo::tunnel::session

@@ -1,0 +1,128 @@
+// The session client against an agent that breaks the rules: it survives with data flowing, or
+// ends with one clear error, and in every case tells the agent and the service it ends.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include "testing/fakeagent/fakeagent.h"
+#include "testing/net/echo_check.h"
+#include "testing/tunnel/running_session.h"
+
+namespace orvo::tunnel::session {
+namespace {
+
+using ::orvo::fakeagent::FakeAgent;
+using ::orvo::testing_support::EchoCheck;
+using ::orvo::testing_support::Flags;
+using ::orvo::testing_support::RawClient;
+using ::orvo::testing_support::RunningSession;
+using ::testing::HasSubstr;
+
+// Sends `size` bytes before reading any back, so the agent sends many messages in a row; waits
+// up to 20 s for the listener first.
+std::string BulkEcho(int port, size_t size) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::unique_ptr<RawClient> connected;
+  while (!(connected = std::make_unique<RawClient>(port))->connected()) {
+    if (std::chrono::steady_clock::now() > deadline) return "no listener";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  RawClient& client = *connected;
+  std::string sent(size, '\0');
+  for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i * 13 + i / 1024);
+  std::thread writer([&] { client.Send(sent); });
+  std::string back = client.Read(sent.size());
+  writer.join();
+  return back == sent ? "" : std::to_string(back.size()) + " of " + std::to_string(size) + " back";
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+struct Misbehaviour {
+  const char* name;
+  std::vector<std::string> flags;
+  const char* error;  // empty: the session carries data afterwards and stops cleanly
+};
+
+void PrintTo(const Misbehaviour& c, std::ostream* out) { *out << c.name; }
+
+class MisbehavingAgentTest : public ::testing::TestWithParam<Misbehaviour> {};
+
+TEST_P(MisbehavingAgentTest, SessionSurvivesOrEndsWithOneClearError) {
+  const Misbehaviour& c = GetParam();
+  FakeAgent agent(c.flags);
+  RunningSession session(agent);
+  if (std::string(c.error).empty()) {
+    EXPECT_EQ(BulkEcho(session.port(), 1536 << 10), "");
+    EXPECT_EQ(EchoCheck(session.port(), 50000, 5000, 2), "");
+    EXPECT_EQ(session.Stop(), "");
+    EXPECT_EQ(Count(session.out(), "Listening on"), 1u) << session.out();
+    std::set<uint32_t> ids;
+    for (const auto& stream : agent.Events("stream")) ids.insert(stream["id"].get<uint32_t>());
+    EXPECT_EQ(ids, (std::set<uint32_t>{3, 5}));  // one forwarder: ids go on, never restart
+    EXPECT_EQ(agent.Events("handshake_response").size(), 1u);
+    EXPECT_EQ(agent.Events("fault"), std::vector<nlohmann::json>{});
+  } else {
+    EchoCheck(session.port(), 100, 100);
+    EXPECT_EQ(session.Wait(), std::string("failed: ") + c.error) << session.out();
+  }
+  EXPECT_EQ(session.terminated(), 1);
+  EXPECT_EQ(Flags(agent), std::vector<uint32_t>{2});  // TerminateSession, before the call
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Agents, MisbehavingAgentTest,
+    ::testing::Values(
+        Misbehaviour{"HandshakeCompleteTwice", {"-repeat-handshake", "complete"}, ""},
+        Misbehaviour{"HandshakeCompleteTwiceWithAConnectionOpen",
+                     {"-repeat-handshake", "complete-on-stream"},
+                     ""},
+        Misbehaviour{"HandshakeRequestAfterTheHandshake", {"-repeat-handshake", "request"}, ""},
+        Misbehaviour{"GapAtTheNextMessageThenFilled", {"-gap-at", "5", "-gap-count", "1100"}, ""},
+        Misbehaviour{"BadSmuxFrame", {"-bad-smux"}, "smux: frame of version 2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The service drops every websocket right after its upgrade: a few resumes with back-off, then
+// the session ends.
+TEST(MisbehavingAgentTest, EveryWebsocketAfterTheFirstDroppedEndsAfterSixResumes) {
+  FakeAgent agent({"-close-after", "30", "-drop-reconnects"});
+  std::atomic<int> resumes = 0;
+  Tuning tuning;
+  tuning.reconnect_delay = std::chrono::milliseconds(5);
+  RunningSession session(
+      agent,
+      [&] {
+        ++resumes;
+        return std::string("session-token-value");
+      },
+      tuning);
+  EchoCheck(session.port(), 100000, 1000);
+  EXPECT_EQ(session.Wait(), "failed: data channel lost repeatedly");
+  EXPECT_EQ(resumes, 6);
+  EXPECT_EQ(agent.Events("open").size(), 7u);  // the first and one per resume
+  EXPECT_EQ(session.terminated(), 1);
+}
+
+TEST(MisbehavingAgentTest, PeerTextsAreQuotedBeforeTheTerminal) {
+  FakeAgent agent({"-customer-message", "note\x1b]0;title\x07", "-close-channel-output",
+                   "bye\x1b[2J", "-close-channel-after", "3"});
+  RunningSession session(agent);
+  EchoCheck(session.port(), 100, 100);
+  EXPECT_EQ(session.Wait(), "");
+  EXPECT_EQ(session.out().find('\x1b'), std::string::npos) << session.out();
+  EXPECT_THAT(session.out(), HasSubstr("note\\x1b]0;title\\x07"));
+  EXPECT_THAT(session.out(), HasSubstr("bye\\x1b[2J"));
+  EXPECT_EQ(session.terminated(), 1);
+}
+
+}  // namespace
+}  // namespace orvo::tunnel::session
