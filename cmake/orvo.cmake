@@ -100,8 +100,8 @@ function(orvo_add_subdirectories)
 endfunction()
 
 # orvo_command_group(NAME name SOURCES ... [DEPS ...]): the library orvo_command_<name> of one
-# command group or top-level command, linked with the command kit (see CONTRIBUTING.md).
+# command group or top-level command, linked with the command layers (see CONTRIBUTING.md).
 function(orvo_command_group)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
-  orvo_library(NAME command_${ARG_NAME} SOURCES ${ARG_SOURCES} DEPS orvo_command_kit ${ARG_DEPS})
+  orvo_library(NAME command_${ARG_NAME} SOURCES ${ARG_SOURCES} DEPS orvo_command_layers ${ARG_DEPS})
 endfunction()

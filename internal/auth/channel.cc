@@ -12,7 +12,6 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <mutex>
 #include <optional>
 
@@ -22,6 +21,7 @@
 #include "internal/encoding/quote.h"
 #include "internal/error.h"
 #include "internal/log/log.h"
+#include "internal/process_env.h"
 #include "internal/read_file.h"
 
 namespace orvo::auth {
@@ -108,10 +108,7 @@ std::string AddressTarget(const std::vector<std::string>& addresses, const std::
 }
 
 std::string ReadSystemRoots() {
-  const char* override_file = std::getenv(X509_get_default_cert_file_env());
-  std::string file = override_file != nullptr && *override_file != '\0'
-                         ? override_file
-                         : X509_get_default_cert_file();
+  std::string file = CertFileOverride().value_or(X509_get_default_cert_file());
   // A system bundle is some hundred kilobytes; the bound only guards against a device or the like.
   return ReadWholeFile(file, 64 << 20);
 }

@@ -176,13 +176,13 @@ ErrnoError ListenError(int family, int port, int error) {
 bool NoIpv6(int error) { return error == EAFNOSUPPORT || error == EADDRNOTAVAIL; }
 
 // A listening socket on the loopback address of `family` at `port` (0: a free one, which `port`
-// then holds); -1 with errno set when there is none.
-int ListenOnLoopback(int family, int& port) {
-  int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return -1;
+// then holds); none with errno set when there is none.
+UniqueFd ListenOnLoopback(int family, int& port) {
+  UniqueFd fd(socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd) return fd;
   // Only SO_REUSEADDR: with SO_REUSEPORT another process could share the port and see requests.
   int yes = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   sockaddr_in ipv4{.sin_family = AF_INET,
                    .sin_port = htons(static_cast<uint16_t>(port)),
                    .sin_addr = {.s_addr = htonl(INADDR_LOOPBACK)},
@@ -195,12 +195,12 @@ int ListenOnLoopback(int family, int& port) {
   bool v6 = family == AF_INET6;
   auto* address = v6 ? reinterpret_cast<sockaddr*>(&ipv6) : reinterpret_cast<sockaddr*>(&ipv4);
   socklen_t size = v6 ? sizeof ipv6 : sizeof ipv4;
-  if (bind(fd, address, size) != 0 || listen(fd, SOMAXCONN) != 0 ||
-      getsockname(fd, address, &size) != 0) {
+  if (bind(fd.get(), address, size) != 0 || listen(fd.get(), SOMAXCONN) != 0 ||
+      getsockname(fd.get(), address, &size) != 0) {
     int error = errno;
-    close(fd);
+    fd.reset();
     errno = error;
-    return -1;
+    return fd;
   }
   port = ntohs(v6 ? ipv6.sin6_port : ipv4.sin_port);
   return fd;
@@ -235,9 +235,9 @@ LoopbackHttpServer::LoopbackHttpServer(int port, Handler handler) : handler_(std
   // other one at this port would be sent the request.
   for (int attempt = 1;; ++attempt) {
     port_ = port;
-    UniqueFd ipv4(ListenOnLoopback(AF_INET, port_));
+    UniqueFd ipv4 = ListenOnLoopback(AF_INET, port_);
     if (ipv4.get() < 0) throw ListenError(AF_INET, port, errno);
-    UniqueFd ipv6(ListenOnLoopback(AF_INET6, port_));
+    UniqueFd ipv6 = ListenOnLoopback(AF_INET6, port_);
     int error = errno;
     if (ipv6.get() < 0 && !NoIpv6(error)) {
       if (port == 0 && error == EADDRINUSE && attempt < kFreePortAttempts) continue;

@@ -1,22 +1,16 @@
 #include "internal/auth/oauth.h"
 
-#include <cstdlib>
-
-#include "internal/auth/browser.h"
 #include "internal/auth/callback_server.h"
 #include "internal/auth/form_post.h"
 #include "internal/auth/pkce.h"
 #include "internal/log/log.h"
 #include "internal/output/colored_line.h"
+#include "internal/process/browser.h"
+#include "internal/process_env.h"
 #include "internal/registry.h"
 
 namespace orvo::auth {
 namespace {
-
-std::optional<std::string> ProcessEnv(const std::string& name) {
-  const char* value = std::getenv(name.c_str());
-  return value ? std::optional<std::string>(value) : std::nullopt;
-}
 
 // Printable ASCII only: the sign-in domain's error reaches the terminal.
 std::string Printable(const std::string& text) {
@@ -47,7 +41,7 @@ OAuth::OAuth(Options options)
       auth_url_(options.origin + "/oauth2/authorize"),
       endpoint_(options.origin + "/oauth2/token", options.client_id, "", options.clock),
       clock_(options.clock),
-      open_browser_(options.open_browser ? options.open_browser : OpenBrowser) {
+      open_browser_(options.open_browser ? options.open_browser : process::OpenBrowser) {
   store_->path = options.state_file;
   const bool exists = Step("read config", [this] {
     std::error_code error;

@@ -1,14 +1,14 @@
 #include "internal/aws/environment.h"
 
-#include <cstdlib>
+#include "internal/process_env.h"
 
 namespace orvo::aws {
 
 EnvLookup ProcessEnv() {
   return [](const std::string& name) -> std::optional<std::string> {
-    const char* value = std::getenv(name.c_str());
-    if (value == nullptr || *value == '\0') return std::nullopt;
-    return std::string(value);
+    std::optional<std::string> value = orvo::ProcessEnv(name);
+    if (value && value->empty()) return std::nullopt;
+    return value;
   };
 }
 

@@ -39,6 +39,7 @@ void RegisterGlobalFlags(cli::Command& root) {
   registry.AutomaticEnv();
 
   cli::FlagSet& flags = root.PersistentFlags();
+  // Accepted and ignored, so that scripts written for the older commands keep running.
   flags.Bool("v2", "", false, "Deprecated: Use infra v2 commands");
   flags.String("endpoint", "", "", "Override the default endpoint [host:port]");
   flags.String("env", "", "staging", "Environment: staging, production, local");
@@ -57,6 +58,8 @@ void RegisterGlobalFlags(cli::Command& root) {
   registry.BindEnv("client-secret", {"ORVO_CLIENT_SECRET", "COGNITO_CLIENT_SECRET"});
   registry.BindEnv("token-url", {"ORVO_TOKEN_URL", "COGNITO_TOKEN_URL"});
   registry.BindEnv("env", {"ORVO_ENV"});
+  // Nothing reads this key, on purpose: STELLARCH_ENDPOINT changes nothing, and ORVO_ENDPOINT
+  // sets `endpoint` through the automatic rule. Only the names stay known to the registry.
   registry.BindEnv("stellarch-endpoint", {"ORVO_ENDPOINT", "STELLARCH_ENDPOINT"});
 }
 

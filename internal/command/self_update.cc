@@ -16,7 +16,6 @@
 #include "internal/error.h"
 #include "internal/identity/cloud_identity.h"
 #include "internal/log/log.h"
-#include "internal/registry.h"
 #include "internal/unique_fd.h"
 
 namespace orvo::command {
@@ -121,7 +120,8 @@ std::string WrongChecksum(const std::string& published, std::string_view content
 
 std::string StorageKey() { return std::string("orvo_builds/latest/orvo_") + kOs + "_" + kArch; }
 
-void SelfUpdate(std::ostream& out, std::ostream& err, const SelfUpdateOptions& options) {
+void SelfUpdate(const Config& settings, std::ostream& out, std::ostream& err,
+                const SelfUpdateOptions& options) {
   auto executable_path = options.executable ? options.executable : RunningExecutable;
   log::Debug("calculating current binary checksum");
   std::string current = FileChecksum(executable_path());
@@ -136,7 +136,7 @@ void SelfUpdate(std::ostream& out, std::ostream& err, const SelfUpdateOptions& o
   aws::Config config = *shared;
   config.region = kStorageRegion;
   aws::S3 s3(std::move(config));
-  std::string bucket = Registry::Global().Setting("release-bucket");
+  std::string bucket = settings.Setting("release-bucket");
 
   const aws::ObjectAttributes attributes =
       Step("s3 getobjattr", [&] { return s3.GetObjectAttributes(bucket, key, {"Checksum"}); });
@@ -166,7 +166,7 @@ void SelfUpdate(std::ostream& out, std::ostream& err, const SelfUpdateOptions& o
 std::unique_ptr<cli::Command> NewSelfUpdateCommand(SelfUpdateOptions options) {
   auto command = std::make_unique<cli::Command>("self-update", "Update to the latest version");
   command->SetArgs(cli::NoArgs()).SetRun([options = std::move(options)](cli::Context& ctx) {
-    SelfUpdate(ctx.out, ctx.err, options);
+    SelfUpdate(*ConfigFrom(ctx.values), ctx.out, ctx.err, options);
   });
   return command;
 }

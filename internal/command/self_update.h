@@ -9,6 +9,7 @@
 
 #include "internal/aws/config.h"
 #include "internal/cli/command.h"
+#include "internal/config/config.h"
 
 namespace orvo::command {
 
@@ -24,8 +25,10 @@ struct SelfUpdateOptions {
 std::string StorageKey();
 
 // Checks the published checksum and, when it differs, downloads, verifies and swaps in the new
-// build. Throws orvo::Error; on any failure the executable is the old one.
-void SelfUpdate(std::ostream& out, std::ostream& err, const SelfUpdateOptions& options);
+// build, from the bucket of the setting "release-bucket". Throws orvo::Error; on any failure the
+// executable is the old one.
+void SelfUpdate(const Config& settings, std::ostream& out, std::ostream& err,
+                const SelfUpdateOptions& options);
 
 std::unique_ptr<cli::Command> NewSelfUpdateCommand(SelfUpdateOptions options = {});
 

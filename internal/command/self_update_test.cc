@@ -83,7 +83,7 @@ TEST_P(SelfUpdateTest, ReplacesOnlyAVerifiedNewBuild) {
 
   std::ostringstream out, err;
   try {
-    SelfUpdate(out, err, options);
+    SelfUpdate(Config(), out, err, options);
     EXPECT_FALSE(c.error) << "no error, expected " << *c.error;
   } catch (const Error& e) {
     ASSERT_TRUE(c.error) << e.what();
@@ -141,7 +141,7 @@ TEST(SelfUpdate, NeverFollowsAPlantedNewFile) {
                   aws::StaticCredentialsProvider({"ASIAUSER", "user-secret", ""}),
                   {{"AWS_ENDPOINT_URL", fake.url()}}});
   std::ostringstream out, err;
-  SelfUpdate(out, err,
+  SelfUpdate(Config(), out, err,
              {[&] { return std::optional(executable); }, [&](std::ostream&) { return shared; }});
   EXPECT_EQ(testing_support::ReadFile(executable), kNew);
   EXPECT_EQ(testing_support::ReadFile(dir / "victim"), "keep me");
@@ -152,7 +152,7 @@ TEST(SelfUpdate, ConfigurationFailureIsWrapped) {
   std::ostringstream out, err;
   EXPECT_THAT(
       [&] {
-        SelfUpdate(out, err,
+        SelfUpdate(Config(), out, err,
                    {[] { return std::optional<fs::path>(); },
                     [](std::ostream&) -> std::shared_ptr<const aws::Config> {
                       throw Error("new oauth: read config: broken");

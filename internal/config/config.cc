@@ -43,6 +43,8 @@ Config::Config() : Config(Registry::Global()) {}
 
 GlobalOptions Config::Options() const { return ReadGlobalOptions(registry_); }
 
+std::string Config::Setting(const std::string& key) const { return registry_.Setting(key); }
+
 void Config::Inject(std::map<std::string, std::any>& values) {
   // The context does not own the Config; its creator keeps it alive for the process.
   values[kConfigKey] = std::shared_ptr<Config>(this, [](Config*) {});

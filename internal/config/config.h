@@ -32,6 +32,10 @@ class Config {
   // The root's persistent options as they stand now.
   GlobalOptions Options() const;
 
+  // A built-in setting ("release-bucket", "shop-domain-suffixes", ...) as it stands now: its
+  // override from the registry, else the compiled-in value. Handlers read settings here.
+  std::string Setting(const std::string& key) const;
+
   // Puts this Config into a command context's values under "config".
   void Inject(std::map<std::string, std::any>& values);
 

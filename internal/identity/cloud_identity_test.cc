@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "internal/error.h"
-#include "internal/utils/session.h"
+#include "internal/tunnel/start_session.h"
 #include "testing/fakeaws/fakeaws.h"
 #include "testing/matchers/error_text.h"
 
@@ -116,8 +116,8 @@ TEST_F(CloudIdentityTest, RoleCacheIsKeyedByAccountAndRegion) {
 TEST_F(CloudIdentityTest, TunnelSessionStartsWithTheRoleInTheOutpostsAccount) {
   CloudIdentity identity = Make({{"AWS_REGION", "eu-central-1"}});
   auto role = identity.AssumeOutpostSecopsRole({}, "222222222222", "eu-west-1", out_);
-  utils::SessionDescription session =
-      utils::InitiateSession(aws::Ssm(*role), "db.internal", "3306", "53127");
+  tunnel::SessionDescription session =
+      tunnel::InitiateSession(aws::Ssm(*role), "db.internal", "3306", "53127");
   EXPECT_EQ(session.session_id, "orvo-1");
   EXPECT_EQ(session.target, "i-0bastion");
   for (const char* operation : {"GetParameter", "StartSession"}) {

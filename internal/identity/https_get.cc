@@ -1,12 +1,11 @@
 #include "internal/identity/https_get.h"
 
-#include <openssl/x509.h>
-
-#include <cstdlib>
+#include <optional>
 
 #include "internal/curl/transfer.h"
 #include "internal/encoding/url.h"
 #include "internal/error.h"
+#include "internal/process_env.h"
 
 namespace orvo::identity {
 
@@ -19,10 +18,9 @@ std::string HttpsGet(const std::string& url, std::stop_token stop, const HttpsOp
                         .timeout_seconds = 60,
                         .max_body_bytes = max_bytes,
                         .stop = stop};
-  if (const char* file = std::getenv(X509_get_default_cert_file_env());
-      options.ca_pem.empty() && file != nullptr && *file != '\0') {
+  if (std::optional<std::string> file = CertFileOverride(); options.ca_pem.empty() && file) {
     // The same override of the system's store that the platform connections honour.
-    request.ca_file = file;
+    request.ca_file = *file;
   }
   curl::Response answer;
   try {

@@ -1,5 +1,5 @@
-#include "internal/rpc/call.h"
 #include "internal/picker/resources.h"
+#include "internal/rpc/call.h"
 #include "internal/ui/prompts.h"
 
 namespace orvo::picker {
@@ -13,7 +13,7 @@ std::shared_ptr<cp::Outpost> OutpostOn(const std::shared_ptr<::grpc::Channel>& c
     ::grpc::ClientContext context;
     auto listed =
         rpc::Call(*stub, &cp::OutpostService::Stub::List, context, cp::OutpostServiceListRequest(),
-                   &cp::OutpostServiceListResponse::outposts_size);
+                  &cp::OutpostServiceListResponse::outposts_size);
     std::vector<std::string> ids;
     for (const cp::Outpost& outpost : listed.outposts()) ids.push_back(outpost.id());
     chosen = select("Select an outpost...", ids);
@@ -26,8 +26,8 @@ std::shared_ptr<cp::Outpost> OutpostOn(const std::shared_ptr<::grpc::Channel>& c
   return std::make_shared<cp::Outpost>(answer.outpost());
 }
 
-std::shared_ptr<cp::Outpost> Outpost(const Values& values, const std::string& id) {
-  return OutpostOn(ConfigFrom(values)->Controlplane(), id,
+std::shared_ptr<cp::Outpost> Outpost(Config& config, const std::string& id) {
+  return OutpostOn(config.Controlplane(), id,
                    [](const std::string& title, const std::vector<std::string>& options) {
                      return ui::Select(title, options, "");
                    });

@@ -5,8 +5,6 @@
 #include <grpcpp/channel.h>
 #include <grpcpp/client_context.h>
 
-#include <any>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,8 +18,6 @@
 #include "internal/rpc/call.h"
 
 namespace orvo::picker {
-
-using Values = std::map<std::string, std::any>;
 
 template <typename Kind>
 using RecordPtr = std::shared_ptr<typename Kind::Record>;
@@ -95,9 +91,8 @@ ItemsFunc<RecordPtr<Kind>> SearchItems(const std::shared_ptr<::grpc::Channel>& c
 // A lookup for a non-empty identifier, else the picker. Throws the error of Controlplane and of
 // Lookup unchanged, and the picker's errors (AbortedByUser among them).
 template <typename Kind>
-RecordPtr<Kind> Resolve(const Values& values, const std::string& id,
-                        const std::string& scope = "") {
-  std::shared_ptr<::grpc::Channel> channel = ConfigFrom(values)->Controlplane();
+RecordPtr<Kind> Resolve(Config& config, const std::string& id, const std::string& scope = "") {
+  std::shared_ptr<::grpc::Channel> channel = config.Controlplane();
   if (!id.empty()) return Lookup<Kind>(channel, id);
   return New<RecordPtr<Kind>>(std::string(Kind::kPrompt), SearchItems<Kind>(channel, scope));
 }

@@ -10,8 +10,8 @@
 #include "internal/identity/cloud_identity.h"
 #include "internal/rpc/call.h"
 #include "internal/tunnel/session/session.h"
+#include "internal/tunnel/start_session.h"
 #include "internal/utils/port.h"
-#include "internal/utils/session.h"
 #include "sdk/api/controlplane/v202310/outpost.grpc.pb.h"
 #include "sdk/api/outpost/v202307/cache.grpc.pb.h"
 #include "sdk/api/outpost/v202307/database.grpc.pb.h"
@@ -61,8 +61,8 @@ void RunSession(std::stop_token stop, const cp::Outpost& outpost, std::ostream* 
   std::string local_port = remote.local_port.empty()
                                ? Step("get free port", [] { return utils::GetFreePort(); })
                                : remote.local_port;
-  utils::SessionDescription description = Step("initiate session", [&] {
-    return utils::InitiateSession(ssm, remote.host, remote.port, local_port);
+  SessionDescription description = Step("initiate session", [&] {
+    return InitiateSession(ssm, remote.host, remote.port, local_port);
   });
   session::RunOptions options;
   options.description = description;

@@ -16,7 +16,7 @@
 
 #include "internal/tunnel/session/session.h"
 #include "internal/utils/port.h"
-#include "internal/utils/session.h"
+#include "internal/utils/uuid.h"
 #include "testing/fakeagent/fakeagent.h"
 
 namespace orvo::testing_support {

@@ -1,24 +1,24 @@
 #include "internal/command/backup/commands.h"
+#include "internal/command/backup/tctl_hint.h"
 #include "internal/config/config.h"
 #include "internal/picker/resources.h"
 #include "internal/rpc/call_on.h"
-#include "internal/utils/tctl.h"
 #include "sdk/api/outpost/v202307/backup.grpc.pb.h"
 
 namespace orvo::command::backupcmd {
 namespace {
 
-namespace ov = ::corvana::stellarch::v202307;
+namespace op = ::corvana::stellarch::v202307;
 
 // The backup goes to the instance's own outpost, whatever the global outpost option says.
 void Create(cli::Context& ctx) {
   std::shared_ptr<Config> config = ConfigFrom(ctx.values);
-  auto instance = picker::InstanceFlag(ctx, "instance-id");
-  ov::BackupServiceCreateRequest request;
+  auto instance = picker::InstanceFlag(*config, ctx, "instance-id");
+  op::BackupServiceCreateRequest request;
   request.set_instance_id(instance->instance_id());
   auto answer = rpc::CallOn(config->Outpost(instance->outpost_id()),
-                            &ov::BackupService::Stub::Create, request);
-  utils::PrintTctlCommand(ctx.out, answer.workflow_id(), answer.run_id());
+                            &op::BackupService::Stub::Create, request);
+  PrintTctlCommand(ctx.out, answer.workflow_id(), answer.run_id());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "internal/command/backup/commands.h"
+#include "internal/command/backup/tctl_hint.h"
 #include "internal/command/backup/workflow_wait.h"
 #include "internal/config/config.h"
 #include "internal/error.h"
@@ -10,7 +11,6 @@
 #include "internal/rpc/call.h"
 #include "internal/rpc/call_on.h"
 #include "internal/ui/prompts.h"
-#include "internal/utils/tctl.h"
 #include "sdk/api/controlplane/v202310/infrastructure.grpc.pb.h"
 #include "sdk/api/outpost/v202307/backup.grpc.pb.h"
 
@@ -18,7 +18,7 @@ namespace orvo::command::backupcmd {
 namespace {
 
 namespace cp = ::corvana::stellarch::controlplane::v202310;
-namespace ov = ::corvana::stellarch::v202307;
+namespace op = ::corvana::stellarch::v202307;
 
 void ConfirmOrAbort(const std::string& question) {
   if (!ui::Confirm(question, false)) throw Error("aborted by user");
@@ -38,7 +38,7 @@ void CheckBelongsTo(const picker::search::backup::Backup& backup,
 // Asks the outpost that started the restore, which answers for the workflows it runs. Ctrl+C
 // ends the tool at once and leaves the restore running: nothing here could stop it.
 void WaitForRestore(const std::shared_ptr<::grpc::Channel>& outpost,
-                    const ov::BackupServiceRestoreResponse& started) {
+                    const op::BackupServiceRestoreResponse& started) {
   auto stub = cp::InfrastructureService::NewStub(outpost);
   cp::InfrastructureServiceGetTemporalWorkflowExecutionStatusRequest request;
   request.set_workflow_id(started.workflow_id());
@@ -58,8 +58,8 @@ void WaitForRestore(const std::shared_ptr<::grpc::Channel>& outpost,
 void Restore(cli::Context& ctx) {
   std::shared_ptr<Config> config = ConfigFrom(ctx.values);
   const bool wait = ctx.GetBool("wait");
-  auto instance = picker::InstanceFlag(ctx, "instance-id");
-  auto backup = picker::BackupFlag(ctx, "backup-id", instance->instance_id());
+  auto instance = picker::InstanceFlag(*config, ctx, "instance-id");
+  auto backup = picker::BackupFlag(*config, ctx, "backup-id", instance->instance_id());
   CheckBelongsTo(*backup, *instance);
   ConfirmOrAbort("Do you want to proceed with restoring the backup?");
   if (backup->version_id() != instance->version_id()) {
@@ -67,11 +67,11 @@ void Restore(cli::Context& ctx) {
   }
 
   std::shared_ptr<::grpc::Channel> outpost = config->Outpost(instance->outpost_id());
-  ov::BackupServiceRestoreRequest request;
+  op::BackupServiceRestoreRequest request;
   request.set_id(backup->id());
-  auto answer = rpc::CallOn(outpost, &ov::BackupService::Stub::Restore, request);
+  auto answer = rpc::CallOn(outpost, &op::BackupService::Stub::Restore, request);
   if (!wait) {
-    utils::PrintTctlCommand(ctx.out, answer.workflow_id(), answer.run_id());
+    PrintTctlCommand(ctx.out, answer.workflow_id(), answer.run_id());
     return;
   }
   WaitForRestore(outpost, answer);

@@ -31,9 +31,9 @@ bool InMaintenance(const google::protobuf::Timestamp& time) {
 }
 
 template <class Kind>
-std::unique_ptr<typename Kind::Service::Stub> OutpostStub(cli::Context& ctx,
+std::unique_ptr<typename Kind::Service::Stub> OutpostStub(Config& config,
                                                           const std::string& outpost_id) {
-  return Kind::Service::NewStub(ConfigFrom(ctx.values)->Outpost(outpost_id));
+  return Kind::Service::NewStub(config.Outpost(outpost_id));
 }
 
 template <class Kind>
@@ -44,9 +44,8 @@ typename Kind::GetResponse GetCluster(typename Kind::Service::Stub& stub, const 
   return rpc::Call(stub, &Kind::Service::Stub::Get, context, request);
 }
 
-#define ORVO_CLUSTER_KIND(Kind)                                                        \
-  template std::unique_ptr<Kind::Service::Stub> OutpostStub<Kind>(cli::Context&,       \
-                                                                  const std::string&); \
+#define ORVO_CLUSTER_KIND(Kind)                                                                 \
+  template std::unique_ptr<Kind::Service::Stub> OutpostStub<Kind>(Config&, const std::string&); \
   template Kind::GetResponse GetCluster<Kind>(Kind::Service::Stub&, const std::string&);
 ORVO_CLUSTER_KIND(DatabaseCluster)
 ORVO_CLUSTER_KIND(CacheCluster)

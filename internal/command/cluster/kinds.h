@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "internal/cli/command.h"
+#include "internal/config/config.h"
 #include "internal/picker/resources.h"
 #include "sdk/api/outpost/v202307/cache.grpc.pb.h"
 #include "sdk/api/outpost/v202307/database.grpc.pb.h"
@@ -36,8 +37,8 @@ struct DatabaseCluster {
   static constexpr bool kCapacityFromSearch = false;
   static constexpr bool kTagsOnPickedId = false;
 
-  static std::shared_ptr<search::database::Database> Pick(cli::Context& ctx) {
-    return picker::DatabaseFlag(ctx, "id");
+  static std::shared_ptr<search::database::Database> Pick(Config& config, cli::Context& ctx) {
+    return picker::DatabaseFlag(config, ctx, "id");
   }
   static const op::Database& Cluster(const GetResponse& answer) { return answer.database(); }
   static std::vector<std::string> TagOptions() { return {"developer-sandbox", "general-purpose"}; }
@@ -59,8 +60,8 @@ struct CacheCluster {
   static constexpr bool kCapacityFromSearch = true;
   static constexpr bool kTagsOnPickedId = true;
 
-  static std::shared_ptr<search::cache::Cache> Pick(cli::Context& ctx) {
-    return picker::CacheFlag(ctx, "id");
+  static std::shared_ptr<search::cache::Cache> Pick(Config& config, cli::Context& ctx) {
+    return picker::CacheFlag(config, ctx, "id");
   }
   static const op::Cache& Cluster(const GetResponse& answer) { return answer.cache(); }
   static std::vector<std::string> TagOptions() { return {"developer-sandbox", "general-purpose"}; }
@@ -82,8 +83,8 @@ struct OpensearchCluster {
   static constexpr bool kCapacityFromSearch = false;
   static constexpr bool kTagsOnPickedId = true;
 
-  static std::shared_ptr<search::opensearch::Opensearch> Pick(cli::Context& ctx) {
-    return picker::OpensearchFlag(ctx, "id");
+  static std::shared_ptr<search::opensearch::Opensearch> Pick(Config& config, cli::Context& ctx) {
+    return picker::OpensearchFlag(config, ctx, "id");
   }
   static const op::Opensearch& Cluster(const GetResponse& answer) { return answer.opensearch(); }
   static std::vector<std::string> TagOptions() { return {"general-purpose"}; }
@@ -100,9 +101,9 @@ void AddIdFlag(cli::Command& command) {
   command.Flags().String("id", "", "", "ID of the " + std::string(Kind::kNoun));
 }
 
-// The kind's service stub on the connection of `outpost_id`, from the process's Config.
+// The kind's service stub on the connection of `outpost_id`.
 template <class Kind>
-std::unique_ptr<typename Kind::Service::Stub> OutpostStub(cli::Context& ctx,
+std::unique_ptr<typename Kind::Service::Stub> OutpostStub(Config& config,
                                                           const std::string& outpost_id);
 
 // The cluster's record as its outpost answers `Get` for `id` (empty when it has none).

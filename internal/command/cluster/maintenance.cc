@@ -10,8 +10,9 @@ namespace {
 
 template <class Kind>
 void ToggleMaintenance(cli::Context& ctx) {
-  auto picked = Kind::Pick(ctx);
-  auto stub = OutpostStub<Kind>(ctx, picked->outpost_id());
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto picked = Kind::Pick(*config, ctx);
+  auto stub = OutpostStub<Kind>(*config, picked->outpost_id());
   auto answer = GetCluster<Kind>(*stub, picked->id());
   const auto& cluster = Kind::Cluster(answer);
   ::grpc::ClientContext context;

@@ -10,8 +10,9 @@ namespace {
 
 template <class Kind>
 void Refresh(cli::Context& ctx) {
-  auto outpost = picker::Outpost(ctx.values, ConfigFrom(ctx.values)->Options().outpost);
-  auto stub = OutpostStub<Kind>(ctx, outpost ? outpost->id() : "");
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto outpost = picker::Outpost(*config, config->Options().outpost);
+  auto stub = OutpostStub<Kind>(*config, outpost ? outpost->id() : "");
   ::grpc::ClientContext context;
   rpc::Call(*stub, &Kind::Service::Stub::Refresh, context, typename Kind::RefreshRequest());
   Kind::PrintRefreshed(ctx.out);

@@ -26,16 +26,17 @@ void SetCapacity(const std::string& id, typename Kind::Service::Stub& stub, int6
 
 template <class Kind>
 void SetCapacityCommand(cli::Context& ctx) {
-  auto picked = Kind::Pick(ctx);
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto picked = Kind::Pick(*config, ctx);
   if constexpr (Kind::kCapacityFromSearch) {
     // The search record knows the capacity, so a bad answer fails before any outpost call.
     std::string text = AskCapacity(ctx, picked->capacity());
     int64_t capacity = utils::ParseInt64(text);
-    auto stub = OutpostStub<Kind>(ctx, picked->outpost_id());
+    auto stub = OutpostStub<Kind>(*config, picked->outpost_id());
     SetCapacity<Kind>(picked->id(), *stub, capacity);
     output::SuccessBox(ctx.out, "Capacity set to " + text);
   } else {
-    auto stub = OutpostStub<Kind>(ctx, picked->outpost_id());
+    auto stub = OutpostStub<Kind>(*config, picked->outpost_id());
     auto answer = GetCluster<Kind>(*stub, picked->id());
     const auto& cluster = Kind::Cluster(answer);
     std::string text = AskCapacity(ctx, cluster.capacity());

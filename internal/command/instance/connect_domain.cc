@@ -15,11 +15,12 @@ namespace op = ::corvana::stellarch::v202307;
 void ConnectDomain(cli::Context& ctx) {
   op::InstanceDomainServiceAssignRequest request;
   request.set_redirect_to(ctx.GetString("redirect-to"));
-  auto instance = picker::InstanceFlag(ctx, "instance-id");
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto instance = picker::InstanceFlag(*config, ctx, "instance-id");
   request.set_instance_id(instance->instance_id());
   request.set_domain(ui::InputFlag(kit::PromptFlags(ctx), "domain", "Domain name to connect", ""));
-  rpc::CallOn(ConfigFrom(ctx.values)->Outpost(instance->outpost_id()),
-              &op::InstanceDomainService::Stub::Assign, request);
+  rpc::CallOn(config->Outpost(instance->outpost_id()), &op::InstanceDomainService::Stub::Assign,
+              request);
   output::ColoredLine(ctx.out, output::kGreen, "Connection successful.");
 }
 

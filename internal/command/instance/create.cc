@@ -118,11 +118,12 @@ void Create(cli::Context& ctx) {
 
   instance.name = ui::InputFlag(flags, "instance-name", "Instance Name", "");
   log::Debug("creating instance", {{"name", instance.name}});
-  auto stub = cp::InstanceService::NewStub(ConfigFrom(ctx.values)->Controlplane());
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto stub = cp::InstanceService::NewStub(config->Controlplane());
   // A taken name ends the form before the version search.
   CheckNameAvailable(*stub, instance.name);
 
-  instance.version_id = picker::VersionFlag(ctx, "version-id")->id();
+  instance.version_id = picker::VersionFlag(*config, ctx, "version-id")->id();
   instance.owner = ui::InputFlag(flags, "owner", "Owner", "");
   instance.plan = ui::SelectOneFlag(flags, "plan-type", kPlans, "Select plan type");
   instance.email = ui::InputFlag(flags, "email", "Email", "");

@@ -12,7 +12,8 @@ namespace {
 namespace cp = ::corvana::stellarch::controlplane::v202310;
 
 void Delete(cli::Context& ctx) {
-  auto instance = picker::InstanceFlag(ctx, "instance-id");
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto instance = picker::InstanceFlag(*config, ctx, "instance-id");
   cp::InstanceServiceDeleteRequest request;
   request.set_instance_id(instance->instance_id());
   request.set_immediately(ctx.GetBool("immediately"));
@@ -28,7 +29,7 @@ void Delete(cli::Context& ctx) {
     output::ColoredLine(ctx.out, output::kYellow, "Aborting deletion due to user confirmation.");
     return;
   }
-  rpc::CallOn(ConfigFrom(ctx.values)->Controlplane(), &cp::InstanceService::Stub::Delete, request);
+  rpc::CallOn(config->Controlplane(), &cp::InstanceService::Stub::Delete, request);
   output::ColoredLine(ctx.out, output::kGreen, "Deletion successful.");
 }
 

@@ -19,12 +19,13 @@ namespace {
 namespace op = ::corvana::stellarch::v202307;
 
 // The instance's custom domains in the outpost's order, without the platform's own.
-std::vector<std::string> OfferedDomains(const std::shared_ptr<::grpc::Channel>& outpost,
+std::vector<std::string> OfferedDomains(const Config& config,
+                                        const std::shared_ptr<::grpc::Channel>& outpost,
                                         const std::string& instance_id) {
   op::InstanceServiceGetRequest request;
   request.set_instance_id(instance_id);
   auto answer = rpc::CallOn(outpost, &op::InstanceService::Stub::Get, request);
-  return kit::CustomDomainNames(answer.custom_domains());
+  return kit::CustomDomainNames(config, answer.custom_domains());
 }
 
 // The domain the user picks; empty when the prompt is left without a choice.
@@ -38,9 +39,10 @@ std::string PickDomain(const std::vector<std::string>& offered) {
 
 void DisconnectDomain(cli::Context& ctx) {
   std::shared_ptr<Config> config = ConfigFrom(ctx.values);
-  auto instance = picker::InstanceFlag(ctx, "instance-id");
+  auto instance = picker::InstanceFlag(*config, ctx, "instance-id");
   std::shared_ptr<::grpc::Channel> outpost = config->Outpost(instance->outpost_id());
-  const std::vector<std::string> offered = OfferedDomains(outpost, instance->instance_id());
+  const std::vector<std::string> offered =
+      OfferedDomains(*config, outpost, instance->instance_id());
 
   std::string domain = ctx.GetString("domain");
   if (!domain.empty()) {

@@ -36,10 +36,10 @@ void WriteTable(std::ostream& out, const op::InstanceServiceGetResponse& answer)
 }
 
 void Info(cli::Context& ctx) {
-  auto instance = picker::InstanceFlag(ctx, "instance-id");
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto instance = picker::InstanceFlag(*config, ctx, "instance-id");
   log::Debug("fetching instance info",
              {{"instance_id", instance->instance_id()}, {"outpost_id", instance->outpost_id()}});
-  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
   op::InstanceServiceGetRequest request;
   request.set_instance_id(instance->instance_id());
   auto answer = rpc::CallOn(config->Outpost(instance->outpost_id()),

@@ -11,13 +11,14 @@ namespace cp = ::corvana::stellarch::controlplane::v202310;
 
 // A rollout of this one instance; the control plane decides whether the versions differ.
 void Migrate(cli::Context& ctx) {
-  auto instance = picker::InstanceFlag(ctx, "instance-id");
-  auto version = picker::VersionFlag(ctx, "target-version");
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto instance = picker::InstanceFlag(*config, ctx, "instance-id");
+  auto version = picker::VersionFlag(*config, ctx, "target-version");
   ctx.out << "Creating rollout for instance " << instance->instance_id() << " to version "
           << version->id() << "\n";
   ctx.out.flush();
 
-  auto stub = cp::RolloutService::NewStub(ConfigFrom(ctx.values)->Controlplane());
+  auto stub = cp::RolloutService::NewStub(config->Controlplane());
   cp::RolloutServiceCreateRequest create;
   create.set_source_version(instance->version_id());
   create.set_target_version(version->id());

@@ -15,12 +15,13 @@ namespace op = ::corvana::stellarch::v202307;
 void RedirectDomain(cli::Context& ctx) {
   op::InstanceDomainServiceSetRedirectRequest request;
   request.set_permanent_redirect(ctx.GetBool("permanent"));
-  auto instance = picker::InstanceFlag(ctx, "instance-id");
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto instance = picker::InstanceFlag(*config, ctx, "instance-id");
   request.set_instance_id(instance->instance_id());
   const ui::FlagLookup flags = kit::PromptFlags(ctx);
   request.set_domain(ui::InputFlag(flags, "domain", "Domain name to redirect", ""));
   request.set_redirect_to(ui::InputFlag(flags, "redirect-to", "Redirect target", ""));
-  rpc::CallOn(ConfigFrom(ctx.values)->Outpost(instance->outpost_id()),
+  rpc::CallOn(config->Outpost(instance->outpost_id()),
               &op::InstanceDomainService::Stub::SetRedirect, request);
   output::ColoredLine(ctx.out, output::kGreen, "Redirect set successful.");
 }

@@ -11,11 +11,11 @@ namespace {
 namespace op = ::corvana::stellarch::v202307;
 
 void Reset(cli::Context& ctx) {
-  auto instance = picker::InstanceFlag(ctx, "instance-id");
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto instance = picker::InstanceFlag(*config, ctx, "instance-id");
   op::InstanceServiceResetRequest request;
   request.set_instance_id(instance->instance_id());
-  rpc::CallOn(ConfigFrom(ctx.values)->Outpost(instance->outpost_id()),
-              &op::InstanceService::Stub::Reset, request);
+  rpc::CallOn(config->Outpost(instance->outpost_id()), &op::InstanceService::Stub::Reset, request);
   output::ColoredLine(ctx.out, output::kGreen, "Reset started successful.");
 }
 

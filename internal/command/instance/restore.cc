@@ -16,11 +16,12 @@ void Restore(cli::Context& ctx) {
   if (ctx.Changed("migrate-to-version-id") && ctx.GetString("migrate-to-version-id").empty()) {
     throw Error("migrate-to-version-id cannot be empty if specified");
   }
-  auto instance = picker::InstanceFlag(ctx, "instance-id");
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto instance = picker::InstanceFlag(*config, ctx, "instance-id");
   cp::InstanceServiceRestoreRequest request;
   request.set_instance_id(instance->instance_id());
   request.set_migrate_to_version_id(ctx.GetString("migrate-to-version-id"));
-  rpc::CallOn(ConfigFrom(ctx.values)->Controlplane(), &cp::InstanceService::Stub::Restore, request);
+  rpc::CallOn(config->Controlplane(), &cp::InstanceService::Stub::Restore, request);
   output::ColoredLine(ctx.out, output::kGreen, "Restore successful.");
 }
 

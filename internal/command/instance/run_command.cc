@@ -26,11 +26,12 @@ void RunCommand(cli::Context& ctx) {
   request.set_task_id(ctx.GetString("task-id"));
   request.set_timeout_in_minutes(ctx.GetInt64("timeout"));
   const bool colour = TerminalShowsColour();
-  auto instance = picker::InstanceFlag(ctx, "instance-id");
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto instance = picker::InstanceFlag(*config, ctx, "instance-id");
   request.set_instance_id(instance->instance_id());
   for (const std::string& arg : ctx.args) request.add_args(arg);
   if (colour) request.add_args("--ansi");
-  auto stub = op::InstanceService::NewStub(ConfigFrom(ctx.values)->Outpost(instance->outpost_id()));
+  auto stub = op::InstanceService::NewStub(config->Outpost(instance->outpost_id()));
 
   ::grpc::ClientContext call;
   // Ctrl+C cancels the call, so the outpost learns of it, instead of killing the tool mid-write.

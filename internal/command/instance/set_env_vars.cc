@@ -13,12 +13,12 @@ namespace cp = ::corvana::stellarch::controlplane::v202310;
 // The map replaces the instance's variables; without `var` it is empty.
 void SetEnvVars(cli::Context& ctx) {
   const std::map<std::string, std::string> vars = ctx.GetStringMap("var");
-  auto instance = picker::InstanceFlag(ctx, "instance-id");
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto instance = picker::InstanceFlag(*config, ctx, "instance-id");
   cp::InstanceServiceSetEnvVarsRequest request;
   request.set_instance_id(instance->instance_id());
   request.mutable_env_vars()->insert(vars.begin(), vars.end());
-  rpc::CallOn(ConfigFrom(ctx.values)->Controlplane(), &cp::InstanceService::Stub::SetEnvVars,
-              request);
+  rpc::CallOn(config->Controlplane(), &cp::InstanceService::Stub::SetEnvVars, request);
   output::ColoredLine(ctx.out, output::kGreen, "Environment variables set successfully");
 }
 

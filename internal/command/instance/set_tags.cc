@@ -30,13 +30,14 @@ std::vector<std::string> ChooseTags(const std::vector<std::string>& preselected)
 }
 
 void SetTags(cli::Context& ctx) {
-  auto instance = picker::InstanceFlag(ctx, "instance-id");
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto instance = picker::InstanceFlag(*config, ctx, "instance-id");
   const std::vector<std::string> tags = ChooseTags(kit::PreselectedTags(ctx, instance->tags()));
 
   cp::InstanceServiceSetTagsRequest request;
   request.set_instance_id(instance->instance_id());
   for (const std::string& tag : tags) request.add_tags(tag);
-  rpc::CallOn(ConfigFrom(ctx.values)->Controlplane(), &cp::InstanceService::Stub::SetTags, request);
+  rpc::CallOn(config->Controlplane(), &cp::InstanceService::Stub::SetTags, request);
   output::ColoredLine(ctx.out, output::kGreen, "Successfully set tags for instance");
 }
 

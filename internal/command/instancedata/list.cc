@@ -8,17 +8,17 @@
 namespace orvo::command::instancedatacmd {
 namespace {
 
-namespace ov = ::corvana::stellarch::v202307;
+namespace op = ::corvana::stellarch::v202307;
 
 // Always one line of JSON, whatever the output option: the records are read by programs.
 void List(cli::Context& ctx) {
   std::shared_ptr<Config> config = ConfigFrom(ctx.values);
-  auto instance = picker::InstanceFlag(ctx, "instance-id");
-  ov::InstanceDataServiceListRequest request;
+  auto instance = picker::InstanceFlag(*config, ctx, "instance-id");
+  op::InstanceDataServiceListRequest request;
   request.set_instance_id(instance->instance_id());
   auto answer =
-      rpc::CallOn(config->Outpost(instance->outpost_id()), &ov::InstanceDataService::Stub::List,
-                  request, &ov::InstanceDataServiceListResponse::items_size);
+      rpc::CallOn(config->Outpost(instance->outpost_id()), &op::InstanceDataService::Stub::List,
+                  request, &op::InstanceDataServiceListResponse::items_size);
   output::WriteProtoJson(ctx.out, answer, output::JsonForm::kCompact);
   ctx.out.clear();  // a failed write is not the command's failure
 }

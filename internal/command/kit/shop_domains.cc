@@ -1,6 +1,6 @@
 #include "internal/command/kit/shop_domains.h"
 
-#include "internal/registry.h"
+#include "internal/config/config.h"
 
 namespace orvo::command::kit {
 
@@ -15,8 +15,8 @@ std::vector<std::string> ParseShopDomainSuffixes(std::string_view text) {
   return suffixes;
 }
 
-std::vector<std::string> ShopDomainSuffixes() {
-  return ParseShopDomainSuffixes(Registry::Global().Setting("shop-domain-suffixes"));
+std::vector<std::string> ShopDomainSuffixes(const Config& config) {
+  return ParseShopDomainSuffixes(config.Setting("shop-domain-suffixes"));
 }
 
 bool IsShopDomain(std::string_view domain, const std::vector<std::string>& suffixes) {

@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+namespace orvo {
+class Config;
+}
+
 namespace orvo::command::kit {
 
 // The suffixes in `text`, separated by commas, taken exactly; empty entries are dropped, since
@@ -14,7 +18,7 @@ namespace orvo::command::kit {
 std::vector<std::string> ParseShopDomainSuffixes(std::string_view text);
 
 // The suffixes of the setting as it stands now.
-std::vector<std::string> ShopDomainSuffixes();
+std::vector<std::string> ShopDomainSuffixes(const Config& config);
 
 // Whether `domain` ends with one of `suffixes`, exactly and case-sensitively (a domain equal to
 // a suffix counts).
@@ -23,8 +27,8 @@ bool IsShopDomain(std::string_view domain, const std::vector<std::string>& suffi
 // The names of `domains` (messages with a `domain()`, such as an instance's custom domains)
 // that are not shop domains of the setting as it stands now, in their order.
 template <class Domains>
-std::vector<std::string> CustomDomainNames(const Domains& domains) {
-  const std::vector<std::string> suffixes = ShopDomainSuffixes();
+std::vector<std::string> CustomDomainNames(const Config& config, const Domains& domains) {
+  const std::vector<std::string> suffixes = ShopDomainSuffixes(config);
   std::vector<std::string> names;
   for (const auto& entry : domains) {
     if (!IsShopDomain(entry.domain(), suffixes)) names.push_back(entry.domain());

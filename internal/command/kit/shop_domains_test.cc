@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "internal/config/config.h"
+
 namespace orvo::command::kit {
 namespace {
 
@@ -40,7 +42,8 @@ TEST(IsShopDomain, ExactCaseSensitiveEndOfText) {
 }
 
 TEST(ShopDomainSuffixes, BuiltInValueNamesBothPlatformDomains) {
-  EXPECT_EQ(ShopDomainSuffixes(), (Strings{".stellarch.example", ".staging.stellarch.example"}));
+  EXPECT_EQ(ShopDomainSuffixes(Config()),
+            (Strings{".stellarch.example", ".staging.stellarch.example"}));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "internal/curl/transfer.h"
-#include "internal/process/process.h"
+#include "internal/process/browser.h"
 #include "internal/utils/pause.h"
 
 namespace orvo::command::localshell {
@@ -24,7 +24,7 @@ void OpenBrowserWhenReady(std::stop_token stop, const std::string& url) {
     return;
   }
   try {
-    process::Detach({.argv = {"xdg-open", url}});
+    process::OpenBrowser(url);
   } catch (const std::exception&) {
     // No browser then; the web interface runs all the same.
   }

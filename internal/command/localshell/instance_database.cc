@@ -17,8 +17,8 @@ namespace op = ::corvana::stellarch::v202307;
 
 InstanceDatabase OpenInstanceDatabase(cli::Context& ctx) {
   const bool read_only = ctx.GetBool("readonly");
-  auto instance = picker::InstanceFlag(ctx, "instance-id");
   std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto instance = picker::InstanceFlag(*config, ctx, "instance-id");
   std::shared_ptr<::grpc::Channel> controlplane = config->Controlplane();
 
   cp::InstanceServiceGetRequest get;

@@ -10,12 +10,13 @@ namespace {
 
 // Any domain is taken, also one not connected to the instance: the outpost decides.
 void CreateConfig(cli::Context& ctx) {
-  auto instance = picker::InstanceFlag(ctx, "instance-id");
-  ov::MailServiceCreateMailConfigRequest request;
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto instance = picker::InstanceFlag(*config, ctx, "instance-id");
+  op::MailServiceCreateMailConfigRequest request;
   request.set_instance_id(instance->instance_id());
   request.set_domain(ui::InputFlag(kit::PromptFlags(ctx), "domain", "Domain", ""));
   auto answer =
-      rpc::CallOn(MailOutpost(ctx, *instance), &ov::MailService::Stub::CreateMailConfig, request);
+      rpc::CallOn(MailOutpost(ctx, *instance), &op::MailService::Stub::CreateMailConfig, request);
   output::SuccessBox(ctx.out, "mail config " + request.domain() + " has been created for instace " +
                                   instance->instance_id());
   ctx.out << "The following DNS records need to be created\n";

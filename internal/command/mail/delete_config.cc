@@ -9,16 +9,17 @@ namespace {
 
 // Declining keeps the configuration and is no failure.
 void DeleteConfig(cli::Context& ctx) {
-  auto instance = picker::InstanceFlag(ctx, "instance-id");
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto instance = picker::InstanceFlag(*config, ctx, "instance-id");
   std::optional<std::string> domain = ChooseDomain(ctx, *instance);
   if (!domain) return;
   if (!ui::Confirm("This will delete the mail config for the selected domain. Continue?", false)) {
     return;
   }
-  ov::MailServiceDeleteMailConfigRequest request;
+  op::MailServiceDeleteMailConfigRequest request;
   request.set_instance_id(instance->instance_id());
   request.set_domain(*domain);
-  rpc::CallOn(MailOutpost(ctx, *instance), &ov::MailService::Stub::DeleteMailConfig, request);
+  rpc::CallOn(MailOutpost(ctx, *instance), &op::MailService::Stub::DeleteMailConfig, request);
   output::SuccessBox(ctx.out, "mail config " + *domain + " has been removed for instace " +
                                   instance->instance_id());
 }

@@ -6,14 +6,15 @@ namespace orvo::command::mailcmd {
 namespace {
 
 void GetConfig(cli::Context& ctx) {
-  auto instance = picker::InstanceFlag(ctx, "instance-id");
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto instance = picker::InstanceFlag(*config, ctx, "instance-id");
   std::optional<std::string> domain = ChooseDomain(ctx, *instance);
   if (!domain) return;
-  ov::MailServiceGetMailConfigRequest request;
+  op::MailServiceGetMailConfigRequest request;
   request.set_instance_id(instance->instance_id());
   request.set_domain(*domain);
   auto answer =
-      rpc::CallOn(MailOutpost(ctx, *instance), &ov::MailService::Stub::GetMailConfig, request);
+      rpc::CallOn(MailOutpost(ctx, *instance), &op::MailService::Stub::GetMailConfig, request);
   WriteDnsRecords(ctx.out, answer.spf_record(), answer.dmarc_record(), answer.dkim_records());
 }
 

@@ -7,7 +7,7 @@ namespace orvo::command::mailcmd {
 namespace {
 
 // "-" for a configuration never verified, which may also come as the zero instant of year 1.
-std::string LastVerified(const ov::MailConfig& config) {
+std::string LastVerified(const op::MailConfig& config) {
   constexpr int64_t kYearOne = -62135596800;
   const auto& time = config.last_verified_at();
   if (!config.has_last_verified_at() || (time.seconds() == kYearOne && time.nanos() == 0)) {
@@ -17,17 +17,18 @@ std::string LastVerified(const ov::MailConfig& config) {
 }
 
 void ListConfigs(cli::Context& ctx) {
-  auto instance = picker::InstanceFlag(ctx, "instance-id");
-  ov::MailServiceListMailConfigsRequest request;
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto instance = picker::InstanceFlag(*config, ctx, "instance-id");
+  op::MailServiceListMailConfigsRequest request;
   request.set_instance_id(instance->instance_id());
-  auto answer = rpc::CallOn(MailOutpost(ctx, *instance), &ov::MailService::Stub::ListMailConfigs,
-                            request, &ov::MailServiceListMailConfigsResponse::mail_configs_size);
+  auto answer = rpc::CallOn(MailOutpost(ctx, *instance), &op::MailService::Stub::ListMailConfigs,
+                            request, &op::MailServiceListMailConfigsResponse::mail_configs_size);
   if (answer.mail_configs().empty()) {
     output::InfoBox(ctx.out, "No mail configs found");
     return;
   }
   output::ListTable table({"Domain", "SES source arn", "Verified", "Last verified"});
-  for (const ov::MailConfig& config : answer.mail_configs()) {
+  for (const op::MailConfig& config : answer.mail_configs()) {
     table.AddRow(
         {config.domain(), config.ses_source_arn(), config.verified(), LastVerified(config)});
   }

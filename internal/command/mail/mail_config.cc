@@ -8,12 +8,12 @@
 
 namespace orvo::command::mailcmd {
 
-std::vector<std::string> SelectableDomains(const Instance& instance) {
-  return kit::CustomDomainNames(instance.custom_domains());
+std::vector<std::string> SelectableDomains(const Config& config, const Instance& instance) {
+  return kit::CustomDomainNames(config, instance.custom_domains());
 }
 
 std::optional<std::string> ChooseDomain(cli::Context& ctx, const Instance& instance) {
-  std::vector<std::string> domains = SelectableDomains(instance);
+  std::vector<std::string> domains = SelectableDomains(*ConfigFrom(ctx.values), instance);
   if (domains.empty()) {
     output::InfoBox(ctx.out, "No custom domains connected to this instance.");
     return std::nullopt;
@@ -25,10 +25,10 @@ std::shared_ptr<::grpc::Channel> MailOutpost(cli::Context& ctx, const Instance& 
   return ConfigFrom(ctx.values)->Outpost(instance.outpost_id());
 }
 
-void WriteDnsRecords(std::ostream& out, const ov::DNSRecord& spf, const ov::DNSRecord& dmarc,
-                     const google::protobuf::RepeatedPtrField<ov::DNSRecord>& dkim) {
+void WriteDnsRecords(std::ostream& out, const op::DNSRecord& spf, const op::DNSRecord& dmarc,
+                     const google::protobuf::RepeatedPtrField<op::DNSRecord>& dkim) {
   output::ListTable table({"Description", "Record name", "Type", "TTL", "Value"});
-  auto add = [&table](std::string description, const ov::DNSRecord& record) {
+  auto add = [&table](std::string description, const op::DNSRecord& record) {
     table.AddRow(
         {std::move(description), record.name(), record.type(), record.ttl(), record.value()});
   };

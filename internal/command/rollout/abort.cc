@@ -10,8 +10,9 @@ namespace {
 namespace cp = ::corvana::stellarch::controlplane::v202310;
 
 void Abort(cli::Context& ctx) {
-  auto channel = ConfigFrom(ctx.values)->Controlplane();
-  auto rollout = picker::RolloutFlag(ctx, "rollout-id");
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto channel = config->Controlplane();
+  auto rollout = picker::RolloutFlag(*config, ctx, "rollout-id");
   cp::RolloutServiceAbortRequest request;
   request.set_id(rollout->id());
   rpc::CallOn(channel, &cp::RolloutService::Stub::Abort, request);

@@ -12,8 +12,9 @@ namespace {
 namespace cp = ::corvana::stellarch::controlplane::v202310;
 
 void Create(cli::Context& ctx) {
-  auto source = picker::VersionFlag(ctx, "source-version");
-  auto target = picker::VersionFlag(ctx, "target-version");
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto source = picker::VersionFlag(*config, ctx, "source-version");
+  auto target = picker::VersionFlag(*config, ctx, "target-version");
   std::vector<std::string> instances = ctx.GetStringList("instance-id");
   if (source->id() == target->id()) throw Error("source and target version cannot be the same");
 
@@ -21,8 +22,7 @@ void Create(cli::Context& ctx) {
   request.set_source_version(source->id());
   request.set_target_version(target->id());
   request.mutable_instance_ids()->Assign(instances.begin(), instances.end());
-  auto answer = rpc::CallOn(ConfigFrom(ctx.values)->Controlplane(),
-                            &cp::RolloutService::Stub::Create, request);
+  auto answer = rpc::CallOn(config->Controlplane(), &cp::RolloutService::Stub::Create, request);
   output::SuccessBox(ctx.out, "Rollout created: " + answer.id());
 }
 

@@ -12,8 +12,9 @@ namespace cp = ::corvana::stellarch::controlplane::v202310;
 
 // The statistics as JSON, whatever the output setting.
 void Info(cli::Context& ctx) {
-  auto channel = ConfigFrom(ctx.values)->Controlplane();
-  auto rollout = picker::RolloutFlag(ctx, "rollout-id");
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto channel = config->Controlplane();
+  auto rollout = picker::RolloutFlag(*config, ctx, "rollout-id");
   cp::RolloutServiceStatsRequest request;
   request.set_id(rollout->id());
   auto answer = rpc::CallOn(channel, &cp::RolloutService::Stub::Stats, request);

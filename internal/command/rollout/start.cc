@@ -12,8 +12,9 @@ namespace cp = ::corvana::stellarch::controlplane::v202310;
 
 // A first start and a restart alike.
 void Start(cli::Context& ctx) {
-  auto channel = ConfigFrom(ctx.values)->Controlplane();
-  auto rollout = picker::RolloutFlag(ctx, "rollout-id");
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto channel = config->Controlplane();
+  auto rollout = picker::RolloutFlag(*config, ctx, "rollout-id");
   int64_t concurrency = ctx.GetInt64("concurrency");
   if (concurrency <= 0) throw Error("concurrency must be greater than 0");
   cp::RolloutServiceStartRequest request;

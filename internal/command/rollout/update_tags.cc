@@ -16,8 +16,9 @@ const std::vector<std::string> kRolloutTags = {"DATABASE_MIGRATION", "THEME_COMP
                                                "SKIP_SYSTEM_CHECK", "ZERO_DOWNTIME"};
 
 void UpdateTags(cli::Context& ctx) {
-  auto channel = ConfigFrom(ctx.values)->Controlplane();
-  auto rollout = picker::RolloutFlag(ctx, "rollout-id");
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto channel = config->Controlplane();
+  auto rollout = picker::RolloutFlag(*config, ctx, "rollout-id");
   cp::RolloutServiceGetRequest get;
   get.set_id(rollout->id());
   auto current = rpc::CallOn(channel, &cp::RolloutService::Stub::Get, get);

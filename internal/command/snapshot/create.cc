@@ -9,19 +9,19 @@
 namespace orvo::command::snapshotcmd {
 namespace {
 
-namespace ov = ::corvana::stellarch::v202307;
+namespace op = ::corvana::stellarch::v202307;
 
 void Create(cli::Context& ctx) {
   std::shared_ptr<Config> config = ConfigFrom(ctx.values);
-  auto instance = picker::InstanceFlag(ctx, "instance-id");
+  auto instance = picker::InstanceFlag(*config, ctx, "instance-id");
   ui::FlagLookup flags = kit::PromptFlags(ctx);
-  ov::SnapshotServiceCreateRequest request;
+  op::SnapshotServiceCreateRequest request;
   request.set_instance_id(instance->instance_id());
   request.set_owner(ui::InputFlag(flags, "owner", "Snapshot Owner", ""));
   request.set_name(ui::InputFlag(flags, "name", "Snapshot Name", ""));
 
   // The workflow it starts is not followed: the snapshot list shows when it is ready.
-  rpc::CallOn(config->Outpost(instance->outpost_id()), &ov::SnapshotService::Stub::Create, request);
+  rpc::CallOn(config->Outpost(instance->outpost_id()), &op::SnapshotService::Stub::Create, request);
   output::SuccessBox(ctx.out, "Snapshot created successfully");
 }
 

@@ -8,16 +8,16 @@
 namespace orvo::command::snapshotcmd {
 namespace {
 
-namespace ov = ::corvana::stellarch::v202307;
+namespace op = ::corvana::stellarch::v202307;
 
 // No question of its own: naming the snapshot or picking it is the user's decision.
 void Delete(cli::Context& ctx) {
   std::shared_ptr<Config> config = ConfigFrom(ctx.values);
-  auto snapshot = picker::SnapshotFlag(ctx, "snapshot-id");
-  ov::SnapshotServiceDeleteRequest request;
+  auto snapshot = picker::SnapshotFlag(*config, ctx, "snapshot-id");
+  op::SnapshotServiceDeleteRequest request;
   request.set_id(snapshot->id());
 
-  rpc::CallOn(config->Outpost(snapshot->outpost_id()), &ov::SnapshotService::Stub::Delete, request);
+  rpc::CallOn(config->Outpost(snapshot->outpost_id()), &op::SnapshotService::Stub::Delete, request);
   output::SuccessBox(ctx.out, "Snapshot deleted successfully");
 }
 

@@ -9,17 +9,17 @@
 namespace orvo::command::snapshotcmd {
 namespace {
 
-namespace ov = ::corvana::stellarch::v202307;
+namespace op = ::corvana::stellarch::v202307;
 
 void SetName(cli::Context& ctx) {
   std::shared_ptr<Config> config = ConfigFrom(ctx.values);
-  auto snapshot = picker::SnapshotFlag(ctx, "snapshot-id");
-  ov::SnapshotServiceSetNameRequest request;
+  auto snapshot = picker::SnapshotFlag(*config, ctx, "snapshot-id");
+  op::SnapshotServiceSetNameRequest request;
   request.set_id(snapshot->id());
   request.set_name(
       ui::InputFlag(kit::PromptFlags(ctx), "name", "Enter new snapshot name", snapshot->name()));
 
-  rpc::CallOn(config->Outpost(snapshot->outpost_id()), &ov::SnapshotService::Stub::SetName,
+  rpc::CallOn(config->Outpost(snapshot->outpost_id()), &op::SnapshotService::Stub::SetName,
               request);
   output::SuccessBox(ctx.out, "Snapshot name updated successfully");
 }

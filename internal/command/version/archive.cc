@@ -10,10 +10,11 @@ namespace {
 namespace cp = ::corvana::stellarch::controlplane::v202310;
 
 void Archive(cli::Context& ctx) {
-  auto version = picker::VersionFlag(ctx, "id");
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto version = picker::VersionFlag(*config, ctx, "id");
   cp::VersionServiceArchiveRequest request;
   request.set_id(version->id());
-  rpc::CallOn(ConfigFrom(ctx.values)->Controlplane(), &cp::VersionService::Stub::Archive, request);
+  rpc::CallOn(config->Controlplane(), &cp::VersionService::Stub::Archive, request);
 }
 
 }  // namespace

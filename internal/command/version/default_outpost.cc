@@ -7,7 +7,7 @@ namespace orvo::command::versioncmd {
 
 std::shared_ptr<::grpc::Channel> DefaultVersionOutpost(cli::Context& ctx) {
   std::shared_ptr<Config> config = ConfigFrom(ctx.values);
-  auto outpost = picker::Outpost(ctx.values, config->Options().outpost);
+  auto outpost = picker::Outpost(*config, config->Options().outpost);
   return config->Outpost(outpost ? outpost->id() : "");
 }
 

@@ -7,7 +7,8 @@ namespace {
 
 // The record as the control plane's search holds it, whatever the output setting.
 void Info(cli::Context& ctx) {
-  auto version = picker::VersionFlag(ctx, "id");
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  auto version = picker::VersionFlag(*config, ctx, "id");
   output::WriteProtoJson(ctx.out, *version, output::JsonForm::kMultiline);
 }
 

@@ -77,9 +77,9 @@ void AskMissing(cli::Context& ctx, std::vector<CountAnswer*> counts) {
 
 void Scale(cli::Context& ctx) {
   std::shared_ptr<Config> config = ConfigFrom(ctx.values);
-  auto version = picker::VersionFlag(ctx, "id");
+  auto version = picker::VersionFlag(*config, ctx, "id");
   // The outpost is always chosen, whatever the outpost setting says.
-  auto outpost = picker::Outpost(ctx.values, "");
+  auto outpost = picker::Outpost(*config, "");
   std::string outpost_id = outpost ? outpost->id() : "";
   CurrentCounts current =
       CurrentCountsOf(FindMetadata(config->Controlplane(), version->id(), outpost_id));

@@ -1,6 +1,5 @@
 #include "internal/docker/engine/client.h"
 
-#include <cstdlib>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 
@@ -11,6 +10,7 @@
 #include "internal/docker/engine/reference.h"
 #include "internal/docker/engine/tls_context.h"
 #include "internal/encoding/query.h"
+#include "internal/process_env.h"
 
 namespace orvo::docker::engine {
 namespace {
@@ -131,11 +131,7 @@ std::unique_ptr<Client> NewClient(const Endpoint& endpoint) {
 }
 
 std::unique_ptr<Client> Client::FromEnvironment() {
-  return NewClient(EndpointFromEnvironment([](const char* name) -> std::optional<std::string> {
-    const char* value = std::getenv(name);
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-  }));
+  return NewClient(EndpointFromEnvironment([](const char* name) { return ProcessEnv(name); }));
 }
 
 }  // namespace orvo::docker::engine

@@ -6,7 +6,7 @@
 #include "internal/encoding/quote.h"
 #include "internal/error.h"
 #include "internal/tunnel/session/acknowledgement.h"
-#include "internal/utils/session.h"
+#include "internal/utils/uuid.h"
 
 namespace orvo::tunnel::session {
 namespace {

@@ -8,7 +8,7 @@
 #include <stop_token>
 #include <string>
 
-#include "internal/utils/session.h"
+#include "internal/tunnel/session/description.h"
 
 namespace orvo::tunnel::session {
 
@@ -26,7 +26,7 @@ struct Tuning {
 };
 
 struct RunOptions {
-  utils::SessionDescription description;
+  SessionDescription description;
   std::string local_port;       // decimal text, as given to the session
   std::ostream* out = nullptr;  // the session's lines; never null
   // A fresh token for a lost channel (SSM ResumeSession); empty: the session timed out.

@@ -3,7 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include "internal/process_env.h"
 
 namespace orvo::ui::term {
 namespace {
@@ -14,11 +14,7 @@ const Probe* current = nullptr;
 
 Probe Probe::Real() {
   Probe probe;
-  probe.getenv = [](const std::string& name) -> std::optional<std::string> {
-    const char* value = std::getenv(name.c_str());
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-  };
+  probe.getenv = ProcessEnv;
   probe.is_terminal = [](int fd) { return isatty(fd) == 1; };
   probe.size = [](int fd) -> std::optional<Size> {
     winsize ws{};

@@ -1,8 +1,8 @@
-#include "internal/utils/tctl.h"
+#include "internal/command/backup/tctl_hint.h"
 
 #include "internal/output/colored_line.h"
 
-namespace orvo::utils {
+namespace orvo::command::backupcmd {
 
 void PrintTctlCommand(std::ostream& out, const std::string& workflow_id,
                       const std::string& run_id) {
@@ -13,4 +13,4 @@ void PrintTctlCommand(std::ostream& out, const std::string& workflow_id,
   out.clear();
 }
 
-}  // namespace orvo::utils
+}  // namespace orvo::command::backupcmd

@@ -1,10 +1,10 @@
-#include "internal/utils/tctl.h"
+#include "internal/command/backup/tctl_hint.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-namespace orvo::utils {
+namespace orvo::command::backupcmd {
 namespace {
 
 TEST(PrintTctlCommand, ColouredLinesWithAndWithoutRunId) {
@@ -30,4 +30,4 @@ TEST(PrintTctlCommand, IgnoresAFailedWriter) {
 }
 
 }  // namespace
-}  // namespace orvo::utils
+}  // namespace orvo::command::backupcmd

@@ -1,4 +1,4 @@
-#include "internal/utils/session.h"
+#include "internal/tunnel/start_session.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include "internal/aws/service_error.h"
 #include "testing/fakeaws/fakeaws.h"
 
-namespace orvo::utils {
+namespace orvo::tunnel {
 namespace {
 
 const nlohmann::json kData = {
@@ -86,7 +86,5 @@ TEST(InitiateSession, ErrorsOfEachStepPropagateUnchanged) {
   }
 }
 
-TEST(NewUuid, DiffersEachTime) { EXPECT_NE(NewUuid(), NewUuid()); }
-
 }  // namespace
-}  // namespace orvo::utils
+}  // namespace orvo::tunnel
