@@ -119,7 +119,7 @@ TEST(MisbehavingAgentTest, PeerTextsAreQuotedBeforeTheTerminal) {
   EchoCheck(session.port(), 100, 100);
   EXPECT_EQ(session.Wait(), "");
   EXPECT_EQ(session.out().find('\x1b'), std::string::npos) << session.out();
-  EXPECT_THAT(session.out(), HasSubstr("note\\x1b]0;title\\x07"));
+  EXPECT_THAT(session.out(), HasSubstr("note\\x1b]0;title\\a"));
   EXPECT_THAT(session.out(), HasSubstr("bye\\x1b[2J"));
   EXPECT_EQ(session.terminated(), 1);
 }

@@ -68,7 +68,7 @@ TEST(AnalyzerHostileTest, ScanAnswersBeyondTheBoundsFailTheScan) {
       {"no protocol", {"HTTP/1.1 400 Bad Request\r\n"}, "unexpected answer: not of the protocol"},
       {"an error that would act on the terminal",
        {"-ERR \x1b[2J\x1b]0;owned\x07\r\n"},
-       "\"ERR \\x1b[2J\\x1b]0;owned\\x07\""},
+       "\"ERR \\x1b[2J\\x1b]0;owned\\a\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
