@@ -281,8 +281,8 @@ TEST_F(RateLimitTest, ImportShowsTheDocumentsTextsQuoted) {
   EXPECT_EQ(r.err, "Error: rule import cancelled by user\n");
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find('\r'), std::string::npos) << r.out;
-  for (const std::string text : {R"("red\x1b[31m")", R"("GET /a\x1b]0;title\x07")", R"("1/s\x0d")",
-                                 R"("recv\x0a")", R"("ip\x1b[2J")"}) {
+  for (const std::string text : {R"("red\x1b[31m")", R"("GET /a\x1b]0;title\a")", R"("1/s\r")",
+                                 R"("recv\n")", R"("ip\x1b[2J")"}) {
     EXPECT_THAT(r.out, HasSubstr(text));
   }
 }
