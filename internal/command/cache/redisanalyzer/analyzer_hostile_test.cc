@@ -62,8 +62,9 @@ TEST(AnalyzerHostileTest, ScanAnswersBeyondTheBoundsFailTheScan) {
        {"$999999999999\r\n", true},
        "answer too large: a bulk string of 999999999999 bytes"},
       {"an endless error", {"-ERR", true}, "answer too large: a line longer than 65536 bytes"},
+      // In the same write as the page, so the analyser reads them before it could be done.
       {"more than the page",
-       {LastPage({}), true},
+       {LastPage({}) + "+OK\r\n"},
        "unexpected answer: no request is waiting for one"},
       {"no protocol", {"HTTP/1.1 400 Bad Request\r\n"}, "unexpected answer: not of the protocol"},
       {"an error that would act on the terminal",
