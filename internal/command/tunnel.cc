@@ -18,7 +18,8 @@ void RunTunnel(cli::Context& ctx) {
   if (!random_port && port.empty()) {
     throw Error("either --random-port is set to true or --port is required");
   }
-  std::string outpost = ConfigFrom(ctx.values)->Options().outpost;
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  std::string outpost = config->Options().outpost;
   if (outpost.empty()) throw Error("currently only outpost mode is supported");
   std::string local_port =
       random_port ? Step("get free port", [] { return utils::GetFreePort(); }) : port;
@@ -30,9 +31,8 @@ void RunTunnel(cli::Context& ctx) {
           << "Tunnel will close if no connection is established\n";
   // Ctrl+C ends the session cleanly instead of the process.
   process::InterruptScope interrupts;
-  tunnel::Tunnel(interrupts.token(), ctx.values,
+  tunnel::Tunnel(interrupts.token(), *config, ctx.out,
                  tunnel::TunnelParams{.outpost_id = outpost,
-                                      .out = &ctx.out,
                                       .remote_port = remote_port,
                                       .remote_host = host,
                                       .local_port = local_port});

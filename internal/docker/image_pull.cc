@@ -27,9 +27,9 @@ ui::term::BarOptions LayerBar(const std::string& id) {
   return options;
 }
 
-void ShowProgress(engine::Connection& stream, std::ostream* out) {
+void ShowProgress(engine::Connection& stream, std::ostream& out) {
   ui::term::ProgressOptions options;
-  options.out = out;
+  options.out = &out;
   ui::term::Progress display(options);
   std::map<std::string, ui::term::Bar*> layers;
   PullMessageDecoder decoder(stream);
@@ -53,9 +53,9 @@ void ShowProgress(engine::Connection& stream, std::ostream* out) {
 }  // namespace
 
 void EnsureImageExistsWithProgress(engine::Client& client, const std::string& reference,
-                                   std::ostream* out) {
+                                   std::ostream& out) {
   if (Step("failed to inspect image", [&] { return client.ImageExists(reference); })) return;
-  if (out != nullptr) *out << "Pulling image " << reference << "...\n";
+  out << "Pulling image " << reference << "...\n";
   auto stream = Step("failed to pull image", [&] { return client.ImagePull(reference); });
   StreamCloser closer{*stream};
   ShowProgress(*stream, out);

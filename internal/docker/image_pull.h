@@ -8,10 +8,10 @@
 
 namespace orvo::docker {
 
-// Returns once the image is present. The pull's progress goes to `out` (nothing when null).
+// Returns once the image is present. The pull's progress goes to `out`.
 // Throws "failed to inspect image: ...", "failed to pull image: ..." (also for a failure the
 // engine reports inside the stream) and "error decoding image pull progress: ...".
 void EnsureImageExistsWithProgress(engine::Client& client, const std::string& reference,
-                                   std::ostream* out);
+                                   std::ostream& out);
 
 }  // namespace orvo::docker

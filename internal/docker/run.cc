@@ -12,13 +12,8 @@
 namespace orvo::docker {
 namespace {
 
-void RedLine(std::ostream* out, const std::string& text) {
-  if (out != nullptr) output::ColoredLine(*out, output::kRed, text);
-}
-
-std::ostream& OrNowhere(std::ostream* out) {
-  static std::ostream nowhere(nullptr);
-  return out != nullptr ? *out : nowhere;
+void RedLine(std::ostream& out, const std::string& text) {
+  output::ColoredLine(out, output::kRed, text);
 }
 
 engine::ContainerConfig ContainerConfigOf(const RunConfig& config, const RunSeams& seams) {
@@ -69,7 +64,7 @@ std::string CreateUnderAFreeName(engine::Client& client, engine::ContainerConfig
 // The created container and the tasks that serve it, ended in reverse: the container killed
 // first, so the streams see their end, then the tasks stopped and joined.
 struct CreatedContainer {
-  CreatedContainer(std::shared_ptr<engine::Client> client, std::string id, std::ostream* out)
+  CreatedContainer(std::shared_ptr<engine::Client> client, std::string id, std::ostream& out)
       : client(std::move(client)), id(std::move(id)), out(out) {}
   ~CreatedContainer() {
     if (!killed) Kill(/*report=*/false);
@@ -88,7 +83,7 @@ struct CreatedContainer {
 
   std::shared_ptr<engine::Client> client;
   const std::string id;
-  std::ostream* out;
+  std::ostream& out;
   bool killed = false;
   std::stop_source follow_size;
   std::shared_ptr<engine::Connection> attach;
@@ -106,7 +101,7 @@ void Run(std::stop_token stop, const RunConfig& config, const RunSeams& seams) {
   engine::ContainerConfig container = ContainerConfigOf(config, seams);
   std::unique_ptr<Terminal> terminal;
   if (config.in) {
-    terminal = seams.make_terminal(*config.in, OrNowhere(config.out));
+    terminal = seams.make_terminal(*config.in, config.out);
     container.tty = terminal->InputIsTerminal();
     if (container.tty) {
       auto size = Step("get terminal size", [&] { return terminal->Size(); });

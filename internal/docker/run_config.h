@@ -30,7 +30,7 @@ struct RunConfig {
   std::string image_tag = {};
   std::optional<std::vector<std::string>> entrypoint = {};  // absent: the image's
   std::string container_prefix = {};
-  std::ostream* out = nullptr;                       // progress and messages; may be null
+  std::ostream& out;                                 // progress and messages
   std::optional<int> in = {};                        // input descriptor; present means interactive
   std::optional<std::vector<std::string>> cmd = {};  // absent: the image's
   std::vector<std::string> env = {};                 // NAME=value

@@ -93,7 +93,7 @@ class RunTest : public ::testing::Test {
     return MySQLShellConfig({.username = "app",
                              .password = password,
                              .database = "shop",
-                             .out = &out_,
+                             .out = out_,
                              .in = 0,
                              .port = "40123"},
                             "mysql:lts");
@@ -148,7 +148,7 @@ TEST_F(RunTest, PullsAMissingImageWithABarPerLayer) {
       R"({"status":"Downloading","id":"0123456789abcdef","progressDetail":{"current":50,"total":100}})"
       R"({"status":"Downloading","id":"short","progressDetail":{"current":10,"total":10}})"
       R"({"status":"Download complete","id":"0123456789abcdef","progressDetail":{}})";
-  RunIt(RedisShellConfig(&out_, 0, "", "redis:7.4.1"));
+  RunIt(RedisShellConfig(out_, 0, "", "redis:7.4.1"));
   EXPECT_THAT(engine_.calls,
               ElementsAre("ImageExists redis:7.4.1", "ImagePull redis:7.4.1",
                           "ContainerCreate redis20240305140702", "ContainerAttach id-1",
@@ -163,13 +163,13 @@ TEST_F(RunTest, PullsAMissingImageWithABarPerLayer) {
 }
 
 TEST_F(RunTest, PresentImageShowsNoPull) {
-  RunIt(RedisShellConfig(&out_, 0, "", "redis:7.4.1"));
+  RunIt(RedisShellConfig(out_, 0, "", "redis:7.4.1"));
   EXPECT_THAT(out_.str(), Not(HasSubstr("Pulling image")));
 }
 
 TEST_F(RunTest, ATakenNameIsFollowedByACounter) {
   engine_.taken_names = 2;
-  RunIt(RedisShellConfig(&out_, 0, "", "redis:7.4.1"));
+  RunIt(RedisShellConfig(out_, 0, "", "redis:7.4.1"));
   EXPECT_THAT(
       engine_.calls,
       IsSupersetOf({"ContainerCreate redis20240305140702", "ContainerCreate redis20240305140702-2",
@@ -180,7 +180,7 @@ TEST_F(RunTest, ATakenNameIsFollowedByACounter) {
   full.taken_names = 100;
   seams_.make_client = [&] { return std::shared_ptr<engine::Client>(&full, [](auto*) {}); };
   try {
-    RunIt(RedisShellConfig(&out_, 0, "", "redis:7.4.1"));
+    RunIt(RedisShellConfig(out_, 0, "", "redis:7.4.1"));
     ADD_FAILURE() << "no failure";
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()),
@@ -216,7 +216,7 @@ TEST_F(RunTest, FailuresBeforeTheContainerExistCreateNothing) {
     engine.fail_on = c.fail_on;
     seams_.make_client = [&] { return std::shared_ptr<engine::Client>(&engine, [](auto*) {}); };
     try {
-      RunIt(RedisShellConfig(&out_, 0, "", "redis:7.4.1"));
+      RunIt(RedisShellConfig(out_, 0, "", "redis:7.4.1"));
       ADD_FAILURE() << "no failure for " << c.error;
     } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()), c.error);
@@ -284,7 +284,7 @@ TEST_F(RunTest, AdminerRunsDetachedWithItsPortOnLoopback) {
                        .database = "shop",
                        .design = "dracula",
                        .web_port = "48080",
-                       .out = &out_,
+                       .out = out_,
                        .database_port = ""},
                       "adminer:latest"));
   EXPECT_THAT(engine_.calls, ElementsAre("ImageExists adminer:latest",
@@ -309,6 +309,7 @@ TEST_F(RunTest, AdminerRunsDetachedWithItsPortOnLoopback) {
 
 TEST_F(RunTest, PublishesEveryBindingUnlessDisabled) {
   RunConfig config{.image_tag = "x",
+                   .out = out_,
                    .port_bindings = {{"127.0.0.1", "1", "80"}, {"127.0.0.1", "2", "443"}}};
   RunIt(config);
   ASSERT_EQ(engine_.created->port_bindings.size(), 2u);
@@ -319,15 +320,17 @@ TEST_F(RunTest, PublishesEveryBindingUnlessDisabled) {
 }
 
 TEST(ShellConfigs, FillInTheDefaultPortsAndLeaveOutAnEmptyDatabase) {
-  EXPECT_EQ(RedisShellConfig(nullptr, 0, "", "r").cmd,
+  std::ostringstream out;
+  EXPECT_EQ(RedisShellConfig(out, 0, "", "r").cmd,
             (std::vector<std::string>{"-h", "host.docker.internal", "-p", "6379"}));
-  EXPECT_EQ(RedisShellConfig(nullptr, 0, "40000", "r").cmd,
+  EXPECT_EQ(RedisShellConfig(out, 0, "40000", "r").cmd,
             (std::vector<std::string>{"-h", "host.docker.internal", "-p", "40000"}));
-  EXPECT_TRUE(RedisShellConfig(nullptr, 0, "", "r").disable_port_bindings);
-  auto mysql = MySQLShellConfig({.username = "u", .password = "p", .port = "3306"}, "m");
+  EXPECT_TRUE(RedisShellConfig(out, 0, "", "r").disable_port_bindings);
+  auto mysql =
+      MySQLShellConfig({.username = "u", .password = "p", .out = out, .port = "3306"}, "m");
   EXPECT_EQ(mysql.cmd, (std::vector<std::string>{"--defaults-extra-file=/tmp/orvo-client.cnf", "-h",
                                                  "host.docker.internal", "-P", "3306", "-u", "u"}));
-  EXPECT_EQ(AdminerConfig({.database_port = "40001"}, "a").env[1],
+  EXPECT_EQ(AdminerConfig({.out = out, .database_port = "40001"}, "a").env[1],
             "ADMINER_DEFAULT_SERVER=host.docker.internal:40001");
 }
 

@@ -33,7 +33,7 @@ RunConfig MySQLShellConfig(const MySQLShellParams& p, const std::string& image) 
                      .mode = 0600}}};
 }
 
-RunConfig RedisShellConfig(std::ostream* out, std::optional<int> in, const std::string& port,
+RunConfig RedisShellConfig(std::ostream& out, std::optional<int> in, const std::string& port,
                            const std::string& image) {
   return {.image_tag = image,
           .entrypoint = std::vector<std::string>{"redis-cli"},

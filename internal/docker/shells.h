@@ -16,7 +16,7 @@ struct MySQLShellParams {
   std::string username = {};
   std::string password = {};
   std::string database = {};
-  std::ostream* out = nullptr;
+  std::ostream& out;
   std::optional<int> in = {};
   std::string port = {};
 };
@@ -27,7 +27,7 @@ struct AdminerParams {
   std::string database = {};
   std::string design = {};
   std::string web_port = {};
-  std::ostream* out = nullptr;
+  std::ostream& out;
   std::string database_port = {};  // "3306" when empty
 };
 
@@ -37,13 +37,13 @@ inline constexpr char kOptionFileName[] = "orvo-client.cnf";
 
 RunConfig MySQLShellConfig(const MySQLShellParams& p, const std::string& image);
 // `port` "6379" when empty.
-RunConfig RedisShellConfig(std::ostream* out, std::optional<int> in, const std::string& port,
+RunConfig RedisShellConfig(std::ostream& out, std::optional<int> in, const std::string& port,
                            const std::string& image);
 RunConfig AdminerConfig(const AdminerParams& p, const std::string& image);
 
 // Each runs its configuration with the image of its setting; see Run.
 void RunMySQLShell(std::stop_token stop, const MySQLShellParams& p);
-void RunRedisShell(std::stop_token stop, std::ostream* out, std::optional<int> in,
+void RunRedisShell(std::stop_token stop, std::ostream& out, std::optional<int> in,
                    const std::string& port);
 void RunAdminer(std::stop_token stop, const AdminerParams& p);
 

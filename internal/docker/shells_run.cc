@@ -14,7 +14,7 @@ void RunMySQLShell(std::stop_token stop, const MySQLShellParams& p) {
   Run(stop, MySQLShellConfig(p, Image("mysql-shell-image")));
 }
 
-void RunRedisShell(std::stop_token stop, std::ostream* out, std::optional<int> in,
+void RunRedisShell(std::stop_token stop, std::ostream& out, std::optional<int> in,
                    const std::string& port) {
   Run(stop, RedisShellConfig(out, in, port, Image("redis-shell-image")));
 }

@@ -2,8 +2,6 @@
 
 #include <grpcpp/client_context.h>
 
-#include <iostream>
-
 #include "internal/aws/ssm.h"
 #include "internal/config/config.h"
 #include "internal/error.h"
@@ -50,12 +48,11 @@ std::string ChooseEndpoint(const std::string& kind, const std::string& id, bool 
 }
 
 // Steps 7 and on: the role in the outpost's account, the session and its run.
-void RunSession(std::stop_token stop, const cp::Outpost& outpost, std::ostream* out,
+void RunSession(std::stop_token stop, const cp::Outpost& outpost, std::ostream& out,
                 const Remote& remote) {
-  std::ostream& sign_in_out = out != nullptr ? *out : std::cout;
   auto role = Step("assume outpost role", [&] {
     return identity::ProcessIdentity().AssumeOutpostSecopsRole(stop, outpost.aws_account_id(),
-                                                               outpost.aws_region(), sign_in_out);
+                                                               outpost.aws_region(), out);
   });
   aws::Ssm ssm(*role);
   std::string local_port = remote.local_port.empty()
@@ -67,7 +64,7 @@ void RunSession(std::stop_token stop, const cp::Outpost& outpost, std::ostream* 
   session::RunOptions options;
   options.description = description;
   options.local_port = local_port;
-  options.out = &sign_in_out;
+  options.out = &out;
   options.resume = [&] { return ssm.ResumeSession(description.session_id); };
   options.terminate = [&] { ssm.TerminateSession(description.session_id); };
   Step("execute session", [&] { session::Run(stop, options); });
@@ -89,48 +86,44 @@ Response LookUp(Config& config, const std::string& outpost_id, const std::string
 
 }  // namespace
 
-void CacheTunnel(std::stop_token stop, std::map<std::string, std::any>& values,
+void CacheTunnel(std::stop_token stop, Config& config, std::ostream& out,
                  const CacheTunnelParams& p) {
-  auto config = ConfigFrom(values);
-  cp::Outpost outpost = GetOutpost(*config, p.outpost_id);
-  op::Cache cache = LookUp<op::CacheService>(*config, p.outpost_id, "get cache", p.cache_id,
+  cp::Outpost outpost = GetOutpost(config, p.outpost_id);
+  op::Cache cache = LookUp<op::CacheService>(config, p.outpost_id, "get cache", p.cache_id,
                                              &op::CacheService::Stub::Get)
                         .cache();
   std::string host = ChooseEndpoint("cache", p.cache_id, p.read_only, cache.primary_endpoint(),
                                     cache.reader_endpoint());
-  RunSession(stop, outpost, p.out, Remote{host, "6379", p.local_port});
+  RunSession(stop, outpost, out, Remote{host, "6379", p.local_port});
 }
 
-void DatabaseTunnel(std::stop_token stop, std::map<std::string, std::any>& values,
+void DatabaseTunnel(std::stop_token stop, Config& config, std::ostream& out,
                     const DatabaseTunnelParams& p) {
-  auto config = ConfigFrom(values);
-  cp::Outpost outpost = GetOutpost(*config, p.outpost_id);
+  cp::Outpost outpost = GetOutpost(config, p.outpost_id);
   op::Database database =
-      LookUp<op::DatabaseService>(*config, p.outpost_id, "get database", p.database_id,
+      LookUp<op::DatabaseService>(config, p.outpost_id, "get database", p.database_id,
                                   &op::DatabaseService::Stub::Get)
           .database();
   std::string host = ChooseEndpoint("database", p.database_id, p.read_only,
                                     database.primary_endpoint(), database.reader_endpoint());
-  RunSession(stop, outpost, p.out, Remote{host, "3306", p.local_port});
+  RunSession(stop, outpost, out, Remote{host, "3306", p.local_port});
 }
 
-void OpensearchTunnel(std::stop_token stop, std::map<std::string, std::any>& values,
+void OpensearchTunnel(std::stop_token stop, Config& config, std::ostream& out,
                       const std::string& cluster_id, const std::string& outpost_id,
-                      std::ostream* out, bool random_port) {
-  auto config = ConfigFrom(values);
-  cp::Outpost outpost = GetOutpost(*config, outpost_id);
+                      bool random_port) {
+  cp::Outpost outpost = GetOutpost(config, outpost_id);
   op::Opensearch cluster =
-      LookUp<op::OpensearchService>(*config, outpost_id, "get opensearch", cluster_id,
+      LookUp<op::OpensearchService>(config, outpost_id, "get opensearch", cluster_id,
                                     &op::OpensearchService::Stub::Get)
           .opensearch();
   // An empty local port makes RunSession take a free one, after the role as the steps go.
   RunSession(stop, outpost, out, Remote{cluster.endpoint(), "443", random_port ? "" : "443"});
 }
 
-void Tunnel(std::stop_token stop, std::map<std::string, std::any>& values, const TunnelParams& p) {
-  auto config = ConfigFrom(values);
-  cp::Outpost outpost = GetOutpost(*config, p.outpost_id);
-  RunSession(stop, outpost, p.out, Remote{p.remote_host, p.remote_port, p.local_port});
+void Tunnel(std::stop_token stop, Config& config, std::ostream& out, const TunnelParams& p) {
+  cp::Outpost outpost = GetOutpost(config, p.outpost_id);
+  RunSession(stop, outpost, out, Remote{p.remote_host, p.remote_port, p.local_port});
 }
 
 }  // namespace orvo::tunnel

@@ -15,21 +15,21 @@ namespace {
 void RedisCli(cli::Context& ctx) {
   const std::string cache_id = ctx.GetString("cache-id");
   const bool read_only = ctx.GetBool("readonly");
-  const std::string outpost_id = ConfigFrom(ctx.values)->Options().outpost;
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
+  const std::string outpost_id = config->Options().outpost;
   if (outpost_id.empty()) throw Error("outpost is required");
   const std::string port = localshell::LocalPort(ctx, "6379");
-  localshell::TunnelTask tunnel(
-      ctx.out, [&values = ctx.values, cache_id, outpost_id, read_only, port](std::stop_token stop) {
-        tunnel::CacheTunnel(stop, values,
-                            {.cache_id = cache_id,
-                             .outpost_id = outpost_id,
-                             .out = nullptr,
-                             .read_only = read_only,
-                             .local_port = port});
-      });
+  localshell::TunnelTask tunnel(ctx.out, [config, &out = ctx.out, cache_id, outpost_id, read_only,
+                                          port](std::stop_token stop) {
+    tunnel::CacheTunnel(stop, *config, out,
+                        {.cache_id = cache_id,
+                         .outpost_id = outpost_id,
+                         .read_only = read_only,
+                         .local_port = port});
+  });
   docker::WaitForRedis(tunnel.ended(), "127.0.0.1", port);
   tunnel.ThrowIfEnded();
-  docker::RunRedisShell(tunnel.ended(), &ctx.out, STDIN_FILENO, port);
+  docker::RunRedisShell(tunnel.ended(), ctx.out, STDIN_FILENO, port);
   tunnel.ThrowIfEnded();
 }
 

@@ -37,12 +37,12 @@ struct TunnelOf<DatabaseCluster> {
       "\n"
       "  # Read-only connection\n"
       "  orvo database tunnel --outpost op-eu1 --id db-abc123 --readonly";
-  static void Open(std::stop_token stop, cli::Context& ctx, const TunnelRequest& r) {
-    tunnel::DatabaseTunnel(stop, ctx.values,
+  static void Open(std::stop_token stop, Config& config, std::ostream& out,
+                   const TunnelRequest& r) {
+    tunnel::DatabaseTunnel(stop, config, out,
                            {.database_id = r.cluster_id,
                             .outpost_id = r.outpost_id,
                             .read_only = r.read_only,
-                            .out = &ctx.out,
                             .local_port = r.local_port});
   }
 };
@@ -55,11 +55,11 @@ struct TunnelOf<CacheCluster> {
   static constexpr const char* kExample =
       "  # Specify cache directly\n"
       "  orvo cache tunnel --outpost op-eu1 --cache-id cache-abc123";
-  static void Open(std::stop_token stop, cli::Context& ctx, const TunnelRequest& r) {
-    tunnel::CacheTunnel(stop, ctx.values,
+  static void Open(std::stop_token stop, Config& config, std::ostream& out,
+                   const TunnelRequest& r) {
+    tunnel::CacheTunnel(stop, config, out,
                         {.cache_id = r.cluster_id,
                          .outpost_id = r.outpost_id,
-                         .out = &ctx.out,
                          .read_only = r.read_only,
                          .local_port = r.local_port});
   }
@@ -71,16 +71,18 @@ struct TunnelOf<OpensearchCluster> {
   static constexpr bool kReadOnlyFlag = false;
   static constexpr std::optional<const char*> kFixedPort = std::nullopt;
   static constexpr const char* kExample = "";
-  static void Open(std::stop_token stop, cli::Context& ctx, const TunnelRequest& r) {
-    tunnel::OpensearchTunnel(stop, ctx.values, r.cluster_id, r.outpost_id, &ctx.out, r.random_port);
+  static void Open(std::stop_token stop, Config& config, std::ostream& out,
+                   const TunnelRequest& r) {
+    tunnel::OpensearchTunnel(stop, config, out, r.cluster_id, r.outpost_id, r.random_port);
   }
 };
 
 template <class Kind>
 void RunTunnel(cli::Context& ctx) {
   using Of = TunnelOf<Kind>;
+  std::shared_ptr<Config> config = ConfigFrom(ctx.values);
   TunnelRequest request{.cluster_id = ctx.GetString(Of::kIdFlag),
-                        .outpost_id = ConfigFrom(ctx.values)->Options().outpost,
+                        .outpost_id = config->Options().outpost,
                         .read_only = Of::kReadOnlyFlag && ctx.GetBool("readonly"),
                         .random_port = ctx.GetBool("random-port")};
   if (request.cluster_id.empty()) throw Error(std::string(Of::kIdFlag) + " is required");
@@ -97,7 +99,7 @@ void RunTunnel(cli::Context& ctx) {
   }
   // Ctrl+C ends the session cleanly instead of the process.
   process::InterruptScope interrupts;
-  Step("tunnel failed", [&] { Of::Open(interrupts.token(), ctx, request); });
+  Step("tunnel failed", [&] { Of::Open(interrupts.token(), *config, ctx.out, request); });
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ void Adminer(cli::Context& ctx) {
                                                 .database = credentials.database_name(),
                                                 .design = theme,
                                                 .web_port = web_port,
-                                                .out = &ctx.out,
+                                                .out = ctx.out,
                                                 .database_port = database.tunnel_port});
   database.tunnel->ThrowIfEnded();
 }

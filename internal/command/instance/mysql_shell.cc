@@ -13,7 +13,7 @@ void MySQLShell(cli::Context& ctx) {
   docker::RunMySQLShell(database.tunnel->ended(), {.username = credentials.database_username(),
                                                    .password = credentials.database_password(),
                                                    .database = credentials.database_name(),
-                                                   .out = &ctx.out,
+                                                   .out = ctx.out,
                                                    .in = STDIN_FILENO,
                                                    .port = database.tunnel_port});
   database.tunnel->ThrowIfEnded();

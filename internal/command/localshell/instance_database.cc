@@ -41,13 +41,12 @@ InstanceDatabase OpenInstanceDatabase(cli::Context& ctx) {
       .tunnel = nullptr};
 
   database.tunnel = std::make_unique<TunnelTask>(
-      ctx.out, [&values = ctx.values, database_id = database.credentials.database_id(), outpost_id,
-                read_only, port = database.tunnel_port](std::stop_token stop) {
-        tunnel::DatabaseTunnel(stop, values,
+      ctx.out, [config, &out = ctx.out, database_id = database.credentials.database_id(),
+                outpost_id, read_only, port = database.tunnel_port](std::stop_token stop) {
+        tunnel::DatabaseTunnel(stop, *config, out,
                                {.database_id = database_id,
                                 .outpost_id = outpost_id,
                                 .read_only = read_only,
-                                .out = nullptr,
                                 .local_port = port});
       });
   Step("wait until database is available", [&] {

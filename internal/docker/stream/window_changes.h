@@ -1,6 +1,5 @@
-// SIGWINCH as a subscription: any number of subscribers beside the process's other handlers,
-// each seeing that the window changed since it last looked. The signal handler, installed on the
-// first subscription and kept, passes each signal on to the handler it found.
+// Window changes for any number of waiting tasks, each seeing that the window changed since it
+// last looked. One dispatcher holds a ui::term::WindowSubscription for all of them.
 #pragma once
 
 #include <cstdint>

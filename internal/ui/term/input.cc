@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,49 +16,23 @@ namespace {
 // sequence; terminals send the bytes of one sequence together.
 constexpr int kEscapeWaitMs = 50;
 
-int winch_pipe[2] = {-1, -1};
-
-void OnWinch(int) {
-  const int saved_errno = errno;
-  const char byte = 1;
-  [[maybe_unused]] ssize_t ignored = write(winch_pipe[1], &byte, 1);
-  errno = saved_errno;
-}
-
-void Drain(int fd) {
-  char buffer[64];
-  while (read(fd, buffer, sizeof buffer) > 0) {
-  }
-}
-
-struct sigaction previous_winch {};
-
 }  // namespace
 
 InputReader::InputReader(int input_fd, Events events)
     : input_fd_(input_fd), events_(std::move(events)) {
-  if (winch_pipe[0] < 0 && pipe2(winch_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    throw ErrnoError("cannot watch the terminal size");
-  }
-  if (pipe2(stop_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+  int stop_pipe[2];
+  if (pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     throw ErrnoError("cannot read the terminal");
   }
-  Drain(winch_pipe[0]);
-  struct sigaction action {};
-  action.sa_handler = OnWinch;
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGWINCH, &action, &previous_winch);
+  stop_read_.reset(stop_pipe[0]);
+  stop_write_.reset(stop_pipe[1]);
   thread_ = std::thread([this] { Loop(); });
 }
 
 InputReader::~InputReader() {
   const char byte = 1;
-  [[maybe_unused]] ssize_t ignored = write(stop_pipe_[1], &byte, 1);
+  [[maybe_unused]] ssize_t ignored = write(stop_write_.get(), &byte, 1);
   thread_.join();
-  sigaction(SIGWINCH, &previous_winch, nullptr);
-  close(stop_pipe_[0]);
-  close(stop_pipe_[1]);
 }
 
 void InputReader::Loop() {
@@ -75,7 +48,7 @@ void InputReader::Loop() {
   };
   while (true) {
     pollfd fds[3] = {
-        {stop_pipe_[0], POLLIN, 0}, {winch_pipe[0], POLLIN, 0}, {input_fd_, POLLIN, 0}};
+        {stop_read_.get(), POLLIN, 0}, {window_.fd(), POLLIN, 0}, {input_fd_, POLLIN, 0}};
     const int ready = poll(fds, 3, decoder.Pending() ? kEscapeWaitMs : -1);
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -88,7 +61,7 @@ void InputReader::Loop() {
       continue;
     }
     if (fds[1].revents != 0) {
-      Drain(winch_pipe[0]);
+      window_.Clear();
       events_.resize();
     }
     if (fds[2].revents == 0) continue;

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "internal/ui/term/keys.h"
+#include "internal/ui/term/window_subscription.h"
+#include "internal/unique_fd.h"
 
 namespace orvo::ui::term {
 
@@ -18,7 +20,7 @@ class InputReader {
     std::function<void(std::string)> end;  // the input ended or failed; no event follows
   };
 
-  // Starts reading `input_fd`. Only one reader may exist at a time (it owns SIGWINCH).
+  // Starts reading `input_fd`. Only one reader may exist at a time.
   InputReader(int input_fd, Events events);
   // Stops the thread and waits for it; no event is delivered afterwards.
   ~InputReader();
@@ -30,7 +32,9 @@ class InputReader {
 
   int input_fd_;
   Events events_;
-  int stop_pipe_[2] = {-1, -1};
+  WindowSubscription window_;
+  UniqueFd stop_read_;
+  UniqueFd stop_write_;
   std::thread thread_;
 };
 

@@ -7,13 +7,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "internal/unique_fd.h"
+
 namespace orvo::command::cachecmd::redisanalyzer {
 
 class Poller {
  public:
   // Throws orvo::Error when the system refuses.
   Poller();
-  ~Poller();
   Poller(const Poller&) = delete;
   Poller& operator=(const Poller&) = delete;
 
@@ -31,7 +32,7 @@ class Poller {
   const std::vector<Event>& Wait(std::chrono::milliseconds limit);
 
  private:
-  int fd_;
+  UniqueFd fd_;
   std::vector<uint8_t> watched_;  // by fd: 0 unwatched, 1 for input, 2 also for writing
   std::vector<epoll_event> raw_;
   std::vector<Event> events_;

@@ -33,36 +33,35 @@ void CheckPort(const std::string& port) {
   }
 }
 
-// A connected non-blocking socket to one of the host's addresses; -1 and the cause in `cause`.
-int ConnectTo(const addrinfo& address, std::string& cause) {
-  const int fd = socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                        address.ai_protocol);
-  if (fd < 0) {
+// A connected non-blocking socket to one of the host's addresses; none and the cause in `cause`.
+UniqueFd ConnectTo(const addrinfo& address, std::string& cause) {
+  UniqueFd fd(socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                     address.ai_protocol));
+  if (!fd) {
     cause = std::strerror(errno);
-    return -1;
+    return fd;
   }
   int error = 0;
-  if (connect(fd, address.ai_addr, address.ai_addrlen) != 0) {
+  if (connect(fd.get(), address.ai_addr, address.ai_addrlen) != 0) {
     error = errno;
     if (error == EINPROGRESS) {
-      pollfd wait{fd, POLLOUT, 0};
+      pollfd wait{fd.get(), POLLOUT, 0};
       const int ready = poll(&wait, 1, kConnectTimeoutMs);
       socklen_t length = sizeof error;
       if (ready == 0) {
         error = ETIMEDOUT;
-      } else if (ready < 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+      } else if (ready < 0 || getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
         error = errno;
       }
     }
   }
   if (error != 0) {
     cause = std::strerror(error);
-    close(fd);
-    return -1;
+    return {};
   }
   // Each request is one small write that waits for its answer: send it at once.
   const int on = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   return fd;
 }
 
@@ -76,8 +75,7 @@ RedisConnection::RedisConnection(RedisAddress address, AnswerShape shape)
 RedisConnection::~RedisConnection() { Close(); }
 
 void RedisConnection::Close() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  fd_.reset();
   if (reader_ != nullptr) redisReaderFree(reader_);
   reader_ = nullptr;
   output_.clear();
@@ -98,11 +96,11 @@ void RedisConnection::Connect() {
       throw Error(gai_strerror(error));
     }
     std::string cause;
-    for (const addrinfo* a = found; a != nullptr && fd_ < 0; a = a->ai_next) {
+    for (const addrinfo* a = found; a != nullptr && !fd_; a = a->ai_next) {
       fd_ = ConnectTo(*a, cause);
     }
     freeaddrinfo(found);
-    if (fd_ < 0) throw Error(cause);
+    if (!fd_) throw Error(cause);
   });
   reader_ = redisReaderCreate();
   if (reader_ == nullptr) {
@@ -133,7 +131,8 @@ bool RedisConnection::Send(std::initializer_list<std::string_view> args) {
 bool RedisConnection::Write() {
   while (wants_write()) {
     // A server that has hung up must fail the write, not end the process with SIGPIPE.
-    const ssize_t n = send(fd_, output_.data() + written_, output_.size() - written_, MSG_NOSIGNAL);
+    const ssize_t n =
+        send(fd_.get(), output_.data() + written_, output_.size() - written_, MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
@@ -148,7 +147,7 @@ bool RedisConnection::Write() {
 bool RedisConnection::Read() {
   char buffer[kReadChunk];
   for (int reads = 0; reads < kReadsPerTurn;) {
-    const ssize_t n = read(fd_, buffer, sizeof buffer);
+    const ssize_t n = read(fd_.get(), buffer, sizeof buffer);
     if (n > 0) {
       const std::string_view bytes(buffer, static_cast<size_t>(n));
       try {

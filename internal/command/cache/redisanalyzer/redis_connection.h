@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "internal/command/cache/redisanalyzer/answer_guard.h"
+#include "internal/unique_fd.h"
 
 struct redisReader;
 struct redisReply;
@@ -41,8 +42,8 @@ class RedisConnection {
 
   // Connects, waiting at most a few seconds. Throws orvo::Error "dial host:port: cause".
   void Connect();
-  bool connected() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
+  bool connected() const { return static_cast<bool>(fd_); }
+  int fd() const { return fd_.get(); }
   // Closes the connection; answers not yet read are lost.
   void Close();
 
@@ -64,7 +65,7 @@ class RedisConnection {
 
  private:
   RedisAddress address_;
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string output_;
   size_t written_ = 0;
   AnswerGuard guard_;
