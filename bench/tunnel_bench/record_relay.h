@@ -13,20 +13,15 @@
 #include <thread>
 #include <vector>
 
+#include "bench/tunnel_bench/loopback_listen.h"
+
 namespace orvo::bench {
 
 class RecordRelay {
  public:
   explicit RecordRelay(int target_port) : target_(target_port) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd_, 16) != 0) {
-      throw std::runtime_error("record relay: listen failed");
-    }
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+    sockaddr_in address;
+    fd_ = Listen(address);
     port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Serve(); });
   }

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "bench/tunnel_bench/loopback_listen.h"
 #include "bench/tunnel_bench/record_relay.h"
 #include "bench/tunnel_bench/syscalls.h"
 #include "internal/utils/port.h"
@@ -30,19 +31,6 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr size_t kMB = 1 << 20;
-
-int Listen(sockaddr_in& address) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd, 64) != 0) {
-    throw std::runtime_error("listen failed");
-  }
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  return fd;
-}
 
 bool ReadFull(int fd, char* data, size_t size) {
   for (size_t got = 0; got < size;) {
