@@ -100,31 +100,35 @@ bool IsDnsLabel(const std::string& text) {
   return true;
 }
 
-std::string EndpointHost(const std::string& endpoint) {
+namespace {
+
+struct HostPort {
+  std::string host;
+  std::string port;  // empty when the endpoint names none
+};
+
+HostPort SplitEndpoint(const std::string& endpoint) {
   if (!endpoint.empty() && endpoint.front() == '[') {
     size_t close = endpoint.find(']');
-    return close == std::string::npos ? endpoint : endpoint.substr(1, close - 1);
+    if (close == std::string::npos) return {endpoint, ""};
+    const bool port = close + 1 < endpoint.size() && endpoint[close + 1] == ':';
+    return {endpoint.substr(1, close - 1), port ? endpoint.substr(close + 2) : ""};
   }
   size_t colon = endpoint.find(':');
-  // Two or more colons without brackets: a bare IPv6 address.
-  if (colon != std::string::npos && endpoint.find(':', colon + 1) != std::string::npos) {
-    return endpoint;
+  // No colon, or two or more without brackets: a bare IPv6 address, no port.
+  if (colon == std::string::npos || endpoint.find(':', colon + 1) != std::string::npos) {
+    return {endpoint, ""};
   }
-  return endpoint.substr(0, colon);
+  return {endpoint.substr(0, colon), endpoint.substr(colon + 1)};
 }
 
+}  // namespace
+
+std::string EndpointHost(const std::string& endpoint) { return SplitEndpoint(endpoint).host; }
+
 std::string EndpointPort(const std::string& endpoint) {
-  size_t colon = std::string::npos;
-  if (!endpoint.empty() && endpoint.front() == '[') {
-    size_t close = endpoint.find(']');
-    if (close != std::string::npos && close + 1 < endpoint.size() && endpoint[close + 1] == ':') {
-      colon = close + 1;
-    }
-  } else if (size_t first = endpoint.find(':'); first == endpoint.rfind(':')) {
-    colon = first;  // two or more colons without brackets: a bare IPv6 address, no port
-  }
-  if (colon == std::string::npos || colon + 1 == endpoint.size()) return "443";
-  return endpoint.substr(colon + 1);
+  std::string port = SplitEndpoint(endpoint).port;
+  return port.empty() ? "443" : port;
 }
 
 bool IsLoopbackHost(const std::string& host) {
