@@ -1,5 +1,7 @@
 #include "internal/cli/command.h"
 
+#include <algorithm>
+
 #include "internal/error.h"
 
 namespace orvo::cli {
@@ -121,12 +123,13 @@ std::string Command::CommandPath() const {
 
 const Command& Command::Root() const { return parent_ == nullptr ? *this : parent_->Root(); }
 
+bool Command::Answers(const std::string& word) const {
+  return Name() == word || std::ranges::find(aliases_, word) != aliases_.end();
+}
+
 Command* Command::FindChild(const std::string& word) const {
   for (const auto& child : children()) {
-    if (child->Name() == word) return child.get();
-    for (const auto& alias : child->aliases_) {
-      if (alias == word) return child.get();
-    }
+    if (child->Answers(word)) return child.get();
   }
   return nullptr;
 }

@@ -109,6 +109,8 @@ class Command {
   Command* parent() const { return parent_; }
   const Command& Root() const;
 
+  // Whether `word` is this command's name or one of its aliases.
+  bool Answers(const std::string& word) const;
   // A child by name or alias; nullptr when there is none.
   Command* FindChild(const std::string& word) const;
   // The flag visible on this command: its own, then the persistent ones up the chain.

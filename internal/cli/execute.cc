@@ -83,14 +83,8 @@ class Parser {
 
  private:
   static bool Named(const Command& command, const std::vector<std::string>& argv) {
-    const std::string name = command.Name();
-    for (const auto& word : argv) {
-      if (word == name) return true;
-      for (const auto& alias : command.aliases_) {
-        if (word == alias) return true;
-      }
-    }
-    return false;
+    return std::ranges::any_of(argv,
+                               [&](const std::string& word) { return command.Answers(word); });
   }
 
   static std::string Spec(const Flag& flag) {
