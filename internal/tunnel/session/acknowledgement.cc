@@ -17,10 +17,14 @@ bool NeedsEscape(std::string_view text) {
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The common shape: no escapes anywhere, so every quote opens or closes a string and the key is
-// found outside strings by counting them; the number follows the colon.
+// The common shape: one flat object without escapes, so every quote opens or closes a string and
+// the key is found outside strings by counting them; the number follows the colon. Nesting goes
+// to the full parse, where a key inside an inner object is no top-level key.
 std::optional<int64_t> QuickSequence(std::string_view payload) {
-  if (payload.find('\\') != std::string_view::npos) return std::nullopt;
+  if (payload.find('\\') != std::string_view::npos ||
+      payload.find_first_of("{[", payload.find('{') + 1) != std::string_view::npos) {
+    return std::nullopt;
+  }
   size_t key = payload.find(kSequenceKey);
   if (key == std::string_view::npos ||
       payload.find(kSequenceKey, key + 1) != std::string_view::npos) {

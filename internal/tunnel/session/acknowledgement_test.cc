@@ -43,6 +43,10 @@ TEST(AcknowledgementTest, SequenceIsReadFromAnyWayOfWritingIt) {
       {R"({"AcknowledgedMessageSequenceNumber":99999999999999999999})", std::nullopt},
       {R"({"AcknowledgedMessageSequenceNumber":1,"AcknowledgedMessageSequenceNumber":2})", 2},
       {R"({"AcknowledgedMessageSequenceNumber":4)", std::nullopt},
+      // Only the top level counts, also beside inner objects and arrays.
+      {R"({"a":{"AcknowledgedMessageSequenceNumber":5}})", std::nullopt},
+      {R"({"a":{"b":1},"AcknowledgedMessageSequenceNumber":5})", 5},
+      {R"({"a":[1],"AcknowledgedMessageSequenceNumber":5})", 5},
       {"", std::nullopt},
       {"[]", std::nullopt},
   };
