@@ -53,7 +53,9 @@ class RecordRelay {
       pipes_.emplace_back([this, client, upstream] {
         std::thread back([client, upstream] { Copy(upstream, client, nullptr); });
         Copy(client, upstream, &records_);
-        shutdown(upstream, SHUT_WR);
+        // orvo has gone: nothing more can reach it, and an agent that keeps its end open must
+        // not hold the relay (and the bench's end) for ever.
+        shutdown(upstream, SHUT_RDWR);
         back.join();
         close(client);
         close(upstream);

@@ -69,7 +69,11 @@ class Sink {
   // Waits until connection `tag` has delivered `bytes`, and gives its progress.
   Progress WaitFor(uint32_t tag, size_t bytes) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return progress_[tag].bytes >= bytes; });
+    // Bounded: a tunnel that died mid-way ends the bench with an error, not a hang.
+    if (!changed_.wait_for(lock, 120s, [&] { return progress_[tag].bytes >= bytes; })) {
+      throw std::runtime_error("the sink got " + std::to_string(progress_[tag].bytes) + " of " +
+                               std::to_string(bytes) + " bytes");
+    }
     return progress_[tag];
   }
 
@@ -233,7 +237,10 @@ class TunnelBench : public testing_support::TunnelTest {
     size_t before = agent().Events("stats").size();
     kill(agent().pid(), SIGUSR1);
     std::vector<nlohmann::json> stats;
-    while ((stats = agent().Events("stats")).size() == before) std::this_thread::sleep_for(5ms);
+    for (auto give_up = Clock::now() + 10s; (stats = agent().Events("stats")).size() == before;) {
+      if (Clock::now() > give_up) throw std::runtime_error("the fake agent wrote no statistics");
+      std::this_thread::sleep_for(5ms);
+    }
     return {stats.back()["client_stream"].get<double>(), stats.back()["client_acks"].get<double>()};
   }
 
