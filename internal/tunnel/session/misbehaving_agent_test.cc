@@ -112,6 +112,32 @@ TEST(MisbehavingAgentTest, EveryWebsocketAfterTheFirstDroppedEndsAfterSixResumes
   EXPECT_EQ(session.terminated(), 1);
 }
 
+// An agent that stops reading and sends a delivered message again and again: each copy is
+// acknowledged, and the acknowledgements wait for the agent. Reading stops while they pile up,
+// so the agent is held back instead of the session's memory growing with every copy.
+TEST(MisbehavingAgentTest, AnAgentThatStopsReadingIsHeldBack) {
+  constexpr int kCopies = 400000;  // some 80 MB of acknowledgements if all were taken
+  FakeAgent agent({"-flood-deaf", std::to_string(kCopies)});
+  RunningSession session(agent);
+  // The flood ends, or stalls: its count stays the same for a second.
+  int count = -1;
+  for (auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+       std::chrono::steady_clock::now() < give_up;) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::vector<nlohmann::json> flooded = agent.Events("flooded");
+    int now = flooded.empty() ? 0 : flooded.back()["count"].get<int>();
+    if (now == kCopies || (now > 0 && now == count)) {
+      count = now;
+      break;
+    }
+    count = now;
+  }
+  EXPECT_GT(count, 0) << "the flood did not start";
+  EXPECT_LT(count, kCopies) << "every copy was read while its acknowledgement waited";
+  EXPECT_EQ(session.Stop(), "");
+  EXPECT_EQ(session.terminated(), 1);
+}
+
 TEST(MisbehavingAgentTest, PeerTextsAreQuotedBeforeTheTerminal) {
   FakeAgent agent({"-customer-message", "note\x1b]0;title\x07", "-close-channel-output",
                    "bye\x1b[2J", "-close-channel-after", "3"});

@@ -177,7 +177,15 @@ void Websocket::Read() {
     self->handlers_.on_message(
         std::string_view(static_cast<const char*>(data.data()), data.size()));
     self->read_buffer_.consume(self->read_buffer_.size());
-    if (!self->paused_) self->Read();
+    if (self->paused_) return;
+    // Most messages read queue an acknowledgement. From a peer that does not read what it is
+    // sent nothing more is read until that went out, so what waits for it stays bounded.
+    if (self->ws_.next_layer().gathered() > kMaxBatchBytes) {
+      return self->ws_.next_layer().AfterWrites([self] {
+        if (!self->paused_) self->Read();
+      });
+    }
+    self->Read();
   });
 }
 

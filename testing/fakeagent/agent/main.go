@@ -48,6 +48,8 @@ var (
 	gapCount  = flag.Int64("gap-count", 1100, "see gap-at")
 	dropLater = flag.Bool("drop-reconnects", false, "close every websocket after the first right after its open frame")
 	badSmux   = flag.Bool("bad-smux", false, "answer the first stream with a frame of smux version 2")
+	floodDeaf = flag.Int("flood-deaf", 0, "after the handshake, read nothing more and send a "+
+		"delivered message again N times (event \"flooded\" every 1000)")
 )
 
 var (

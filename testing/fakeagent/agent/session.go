@@ -45,7 +45,8 @@ type session struct {
 	channelClosed bool
 	reorderHeld   []byte
 	fwd           forwarder
-	clientAcks    int // acknowledgements received, for the stats event
+	clientAcks    int  // acknowledgements received, for the stats event
+	deaf          bool // -flood-deaf: nothing more is read
 
 	writeMu sync.Mutex
 }
@@ -114,6 +115,12 @@ func (s *session) serve(conn *websocket.Conn) {
 		go s.sendHandshakeRequest(*agentVersion)
 	}
 	for {
+		s.mu.Lock()
+		deaf := s.deaf
+		s.mu.Unlock()
+		if deaf {
+			select {} // the peer's writes back up from here on
+		}
 		_, raw, err := conn.ReadMessage()
 		if err != nil {
 			s.mu.Lock()
@@ -400,6 +407,9 @@ func (s *session) process(m *message) {
 		s.mu.Unlock()
 		go func() {
 			s.sendHandshakeComplete()
+			if *floodDeaf > 0 {
+				s.flood(*floodDeaf)
+			}
 			switch *repeatShake {
 			case "complete":
 				s.sendHandshakeComplete()
@@ -479,4 +489,26 @@ func chunkSize(left int) int {
 		size = left
 	}
 	return size
+}
+
+// flood stops reading and sends a message of sequence 0 (delivered long ago, so acknowledged
+// again each time) `copies` times, until a write fails.
+func (s *session) flood(copies int) {
+	s.mu.Lock()
+	s.deaf = true
+	conn := s.conn
+	s.mu.Unlock()
+	raw := encode(&message{Type: "output_stream_data", Sequence: 0, ID: newID(),
+		PayloadType: ptOutput, Payload: []byte("again")})
+	for sent := 1; sent <= copies && conn != nil; sent++ {
+		s.writeMu.Lock()
+		err := conn.WriteMessage(websocket.BinaryMessage, raw)
+		s.writeMu.Unlock()
+		if err != nil {
+			return
+		}
+		if sent%1000 == 0 || sent == copies {
+			event("flooded", map[string]interface{}{"count": sent})
+		}
+	}
 }
