@@ -7,6 +7,7 @@
 
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/bind_handler.hpp>
@@ -61,6 +62,15 @@ class BatchingStream {
   }
   // Bytes gathered and not yet handed on.
   size_t gathered() const { return state_->gathered.size(); }
+  // The connection is gone: drops what is gathered and, uncalled, the writers and callbacks that
+  // wait for it (they may hold this stream's owner, which would then never be freed). Later
+  // writes fail at once.
+  void Discard() {
+    if (!state_->error) state_->error = boost::asio::error::operation_aborted;
+    state_->gathered.clear();
+    state_->waiting.clear();
+    state_->drained.clear();
+  }
 
   // Calls `done` once everything gathered is written (or writing failed).
   void AfterWrites(std::function<void()> done) {

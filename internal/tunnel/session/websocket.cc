@@ -181,8 +181,10 @@ void Websocket::Read() {
     // Most messages read queue an acknowledgement. From a peer that does not read what it is
     // sent nothing more is read until that went out, so what waits for it stays bounded.
     if (self->ws_.next_layer().gathered() > kMaxBatchBytes) {
-      return self->ws_.next_layer().AfterWrites([self] {
-        if (!self->paused_) self->Read();
+      // Held by the stream's own state: a strong hold would keep both alive for ever.
+      return self->ws_.next_layer().AfterWrites([weak = self->weak_from_this()] {
+        auto self = weak.lock();
+        if (self && !self->paused_) self->Read();
       });
     }
     self->Read();
@@ -204,6 +206,7 @@ void Websocket::Abandon() {
   done_ = true;
   beast::error_code ignored;
   beast::get_lowest_layer(ws_).socket().close(ignored);
+  ws_.next_layer().Discard();
 }
 
 void Websocket::Fail(const std::string& cause) {
