@@ -4,6 +4,8 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "internal/utils/uuid.h"
+
 namespace orvo::tunnel::session {
 namespace {
 
@@ -61,7 +63,7 @@ std::optional<int64_t> QuickSequence(std::string_view payload) {
 std::string AcknowledgementPayload(std::string_view type, const MessageId& id, int64_t sequence) {
   if (NeedsEscape(type)) {
     return nlohmann::json{{"AcknowledgedMessageType", type},
-                          {"AcknowledgedMessageId", MessageIdText(id)},
+                          {"AcknowledgedMessageId", utils::UuidText(id)},
                           {"AcknowledgedMessageSequenceNumber", sequence},
                           {"IsSequentialMessage", true}}
         .dump();
@@ -73,7 +75,7 @@ std::string AcknowledgementPayload(std::string_view type, const MessageId& id, i
   out += "{\"AcknowledgedMessageType\":\"";
   out += type;
   out += "\",\"AcknowledgedMessageId\":\"";
-  out += MessageIdText(id);
+  out += utils::UuidText(id);
   out += "\",";
   out += kSequenceKey;
   out += ':';

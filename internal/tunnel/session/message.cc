@@ -87,18 +87,6 @@ MessageId NewMessageId() {
   return pool.Next();
 }
 
-std::string MessageIdText(const MessageId& id) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text(36, '-');
-  size_t at = 0;
-  for (size_t i = 0; i < id.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) ++at;
-    text[at++] = kHex[id[i] >> 4];
-    text[at++] = kHex[id[i] & 0xf];
-  }
-  return text;
-}
-
 std::string EncodeParts(std::string_view type, uint64_t created_ms, int64_t sequence,
                         uint64_t flags, const MessageId& id, PayloadType payload_type,
                         std::string_view payload) {

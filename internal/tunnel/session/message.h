@@ -48,8 +48,6 @@ using MessageId = std::array<uint8_t, 16>;
 
 // A fresh random version-4 UUID, from this thread's pool of random bytes (message_ids.h).
 MessageId NewMessageId();
-// Lower-case 8-4-4-4-12 text.
-std::string MessageIdText(const MessageId& id);
 
 struct Message {
   std::string type;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/encoding/hex.h"
+#include "internal/utils/uuid.h"
 
 namespace orvo::tunnel::session {
 namespace {
@@ -91,7 +92,7 @@ TEST(MessageCodec, DecodesAndTolerates) {
   EXPECT_EQ(decoded->created_ms, 0x18c6a2b3c4du);
   EXPECT_EQ(decoded->sequence, 5);
   EXPECT_EQ(decoded->id, kId);
-  EXPECT_EQ(MessageIdText(decoded->id), "01234567-89ab-cdef-fedc-ba9876543210");
+  EXPECT_EQ(utils::UuidText(decoded->id), "01234567-89ab-cdef-fedc-ba9876543210");
   EXPECT_EQ(decoded->payload_type, PayloadType::kOutput);
   EXPECT_EQ(decoded->payload, "hello");
 
@@ -145,7 +146,7 @@ TEST(MessageCodec, NewIdsAreVersionFourUuids) {
   EXPECT_NE(a, b);
   EXPECT_EQ(a[6] >> 4, 4);
   EXPECT_EQ(a[8] & 0xc0, 0x80);
-  EXPECT_EQ(MessageIdText(a).size(), 36u);
+  EXPECT_EQ(utils::UuidText(a).size(), 36u);
 }
 
 }  // namespace
