@@ -1,5 +1,6 @@
 #include "internal/picker/resources.h"
 #include "internal/rpc/call.h"
+#include "sdk/api/controlplane/v202310/outpost.grpc.pb.h"
 #include "internal/ui/prompts.h"
 
 namespace orvo::picker {

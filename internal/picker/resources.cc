@@ -1,5 +1,8 @@
 #include "internal/picker/resources.h"
 
+#include "internal/picker/kinds.h"
+#include "internal/picker/resource.h"
+
 namespace orvo::picker {
 
 std::string TextFlagValue(const cli::Command& command, const std::string& flag) {

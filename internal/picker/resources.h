@@ -7,6 +7,9 @@
 // The ...Flag forms read the identifier from the command's text flag `flag` (its default when
 // it was not given; empty when the command has no such text flag); they read nothing else of
 // `context`.
+//
+// The records are only declared here: a command includes the generated header of the records it
+// reads, not the search and service code of every kind (which would double its compile time).
 #pragma once
 
 #include <functional>
@@ -15,11 +18,44 @@
 #include <vector>
 
 #include "internal/cli/command.h"
-#include "internal/picker/kinds.h"
-#include "internal/picker/resource.h"
-#include "sdk/api/controlplane/v202310/outpost.grpc.pb.h"
+#include "internal/config/config.h"
+
+namespace corvana::stellarch {
+namespace search {
+namespace backup {
+class Backup;
+}
+namespace cache {
+class Cache;
+}
+namespace database {
+class Database;
+}
+namespace instance {
+class Instance;
+}
+namespace opensearch {
+class Opensearch;
+}
+namespace rollout {
+class Rollout;
+}
+namespace snapshot {
+class Snapshot;
+}
+namespace version {
+class Version;
+}
+}  // namespace search
+namespace controlplane::v202310 {
+class Outpost;
+}
+}  // namespace corvana::stellarch
 
 namespace orvo::picker {
+
+namespace cp = ::corvana::stellarch::controlplane::v202310;
+namespace search = ::corvana::stellarch::search;
 
 std::shared_ptr<search::instance::Instance> Instance(Config& config, const std::string& id);
 std::shared_ptr<search::instance::Instance> InstanceFlag(Config& config,

@@ -5,8 +5,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "internal/picker/kinds.h"
+#include "internal/picker/resource.h"
 #include "internal/picker/resources.h"
 #include "internal/rpc/status_error.h"
+#include "sdk/api/controlplane/v202310/outpost.pb.h"
 #include "sdk/api/enum_text.h"
 #include "testing/e2e/scenario_builder.h"
 #include "testing/fakeplatform/harness.h"

@@ -4,6 +4,8 @@
 #include "internal/picker/resources.h"
 #include "internal/rpc/call_on.h"
 #include "sdk/api/outpost/v202307/backup.grpc.pb.h"
+#include "sdk/api/search/backup/backup.pb.h"
+#include "sdk/api/search/instance/instance.pb.h"
 
 namespace orvo::command::backupcmd {
 namespace {

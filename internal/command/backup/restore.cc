@@ -13,6 +13,8 @@
 #include "internal/ui/prompts.h"
 #include "sdk/api/controlplane/v202310/infrastructure.grpc.pb.h"
 #include "sdk/api/outpost/v202307/backup.grpc.pb.h"
+#include "sdk/api/search/backup/backup.pb.h"
+#include "sdk/api/search/instance/instance.pb.h"
 
 namespace orvo::command::backupcmd {
 namespace {

@@ -14,6 +14,9 @@
 #include "sdk/api/outpost/v202307/cache.grpc.pb.h"
 #include "sdk/api/outpost/v202307/database.grpc.pb.h"
 #include "sdk/api/outpost/v202307/opensearch.grpc.pb.h"
+#include "sdk/api/search/cache/cache.pb.h"
+#include "sdk/api/search/database/database.pb.h"
+#include "sdk/api/search/opensearch/opensearch.pb.h"
 
 namespace orvo::command::clustercmd {
 

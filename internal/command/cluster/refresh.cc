@@ -4,6 +4,7 @@
 #include "internal/command/cluster/kinds.h"
 #include "internal/config/config.h"
 #include "internal/rpc/call.h"
+#include "sdk/api/controlplane/v202310/outpost.pb.h"
 
 namespace orvo::command::clustercmd {
 namespace {

@@ -11,6 +11,7 @@
 #include "internal/rpc/call.h"
 #include "internal/ui/prompts.h"
 #include "sdk/api/controlplane/v202310/instance.grpc.pb.h"
+#include "sdk/api/search/version/version.pb.h"
 
 namespace orvo::command::instancecmd {
 namespace {

@@ -12,6 +12,7 @@
 #include "internal/ui/term/errors.h"
 #include "sdk/api/outpost/v202307/instance.grpc.pb.h"
 #include "sdk/api/outpost/v202307/instance_domain.grpc.pb.h"
+#include "sdk/api/search/instance/instance.pb.h"
 
 namespace orvo::command::instancecmd {
 namespace {

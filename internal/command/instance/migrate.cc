@@ -3,6 +3,8 @@
 #include "internal/picker/resources.h"
 #include "internal/rpc/call.h"
 #include "sdk/api/controlplane/v202310/rollout.grpc.pb.h"
+#include "sdk/api/search/instance/instance.pb.h"
+#include "sdk/api/search/version/version.pb.h"
 
 namespace orvo::command::instancecmd {
 namespace {

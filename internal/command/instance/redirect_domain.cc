@@ -6,6 +6,7 @@
 #include "internal/rpc/call_on.h"
 #include "internal/ui/prompts.h"
 #include "sdk/api/outpost/v202307/instance_domain.grpc.pb.h"
+#include "sdk/api/search/instance/instance.pb.h"
 
 namespace orvo::command::instancecmd {
 namespace {

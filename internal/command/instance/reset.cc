@@ -4,6 +4,7 @@
 #include "internal/picker/resources.h"
 #include "internal/rpc/call_on.h"
 #include "sdk/api/outpost/v202307/instance.grpc.pb.h"
+#include "sdk/api/search/instance/instance.pb.h"
 
 namespace orvo::command::instancecmd {
 namespace {

@@ -8,6 +8,7 @@
 #include "internal/ui/term/color.h"
 #include "internal/ui/term/errors.h"
 #include "sdk/api/outpost/v202307/instance.grpc.pb.h"
+#include "sdk/api/search/instance/instance.pb.h"
 
 namespace orvo::command::instancecmd {
 namespace {

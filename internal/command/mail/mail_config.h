@@ -12,6 +12,7 @@
 #include "internal/config/config.h"
 #include "internal/picker/resources.h"
 #include "sdk/api/outpost/v202307/mail.grpc.pb.h"
+#include "sdk/api/search/instance/instance.pb.h"
 
 namespace orvo::command::mailcmd {
 

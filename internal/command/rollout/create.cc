@@ -5,6 +5,7 @@
 #include "internal/picker/resources.h"
 #include "internal/rpc/call_on.h"
 #include "sdk/api/controlplane/v202310/rollout.grpc.pb.h"
+#include "sdk/api/search/version/version.pb.h"
 
 namespace orvo::command::rolloutcmd {
 namespace {

@@ -4,6 +4,7 @@
 #include "internal/picker/resources.h"
 #include "internal/rpc/call_on.h"
 #include "sdk/api/outpost/v202307/snapshot.grpc.pb.h"
+#include "sdk/api/search/snapshot/snapshot.pb.h"
 
 namespace orvo::command::snapshotcmd {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "internal/config/config.h"
 #include "internal/picker/resources.h"
+#include "sdk/api/controlplane/v202310/outpost.pb.h"
 
 namespace orvo::command::versioncmd {
 

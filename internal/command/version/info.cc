@@ -1,6 +1,7 @@
 #include "internal/command/version/commands.h"
 #include "internal/output/output.h"
 #include "internal/picker/resources.h"
+#include "sdk/api/search/version/version.pb.h"
 
 namespace orvo::command::versioncmd {
 namespace {

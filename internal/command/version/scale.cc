@@ -11,6 +11,7 @@
 #include "internal/rpc/call_on.h"
 #include "internal/ui/term/form.h"
 #include "internal/ui/term/input_field.h"
+#include "sdk/api/controlplane/v202310/outpost.pb.h"
 #include "sdk/api/controlplane/v202310/version_metadata.grpc.pb.h"
 #include "sdk/api/outpost/v202307/version.grpc.pb.h"
 
