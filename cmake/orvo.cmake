@@ -15,10 +15,18 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   list(APPEND ORVO_WARNINGS $<$<CONFIG:Release>:-Wno-restrict>)
 endif()
 
+# A library's sources compile in batches of a few files each, one compiler run per batch, so
+# the headers they share (the generated API code, protobuf, gRPC, the standard library: most of
+# each file's compile time) are read once per batch. Sources with options of their own compile
+# alone. Off, every source compiles on its own (faster to rebuild after editing one file).
+option(ORVO_UNITY_BUILD "Compile each library's sources in batches" ON)
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+
 # orvo_library(NAME name SOURCES ... [DEPS ...]): static library orvo_<name>.
 function(orvo_library)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
   add_library(orvo_${ARG_NAME} STATIC ${ARG_SOURCES})
+  set_target_properties(orvo_${ARG_NAME} PROPERTIES UNITY_BUILD ${ORVO_UNITY_BUILD})
   target_include_directories(orvo_${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR} ${ORVO_GENERATED_DIR})
   target_compile_options(orvo_${ARG_NAME} PRIVATE ${ORVO_WARNINGS})
   target_link_libraries(orvo_${ARG_NAME} PUBLIC ${ARG_DEPS})

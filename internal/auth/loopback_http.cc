@@ -26,7 +26,7 @@
 namespace orvo::auth {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // How long a client may take to send its request head, and to take the answer.
 constexpr auto kIoTimeout = std::chrono::seconds(5);
@@ -48,7 +48,7 @@ enum class Ready { kReady, kWoken, kTimedOut };
 // limit) passes. A woken wait wins over a ready `fd`. An error or hang-up on an `fd` counts as
 // ready, for the next call on it to report.
 Ready Await(std::span<const int> fds, short events, int wake,
-            std::optional<Clock::time_point> deadline) {
+            std::optional<SteadyClock::time_point> deadline) {
   std::array<pollfd, kMaxListeners + 1> polled{};
   nfds_t count = 0;
   for (int fd : fds) polled.at(count++) = {.fd = fd, .events = events, .revents = 0};
@@ -56,7 +56,8 @@ Ready Await(std::span<const int> fds, short events, int wake,
   for (;;) {
     int timeout = -1;
     if (deadline) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now()).count();
       if (left <= 0) return Ready::kTimedOut;
       timeout = static_cast<int>(left);
     }
@@ -68,7 +69,7 @@ Ready Await(std::span<const int> fds, short events, int wake,
   }
 }
 
-Ready Await(int fd, short events, int wake, std::optional<Clock::time_point> deadline) {
+Ready Await(int fd, short events, int wake, std::optional<SteadyClock::time_point> deadline) {
   return Await(std::span<const int>(&fd, 1), events, wake, deadline);
 }
 
@@ -81,7 +82,7 @@ enum class Head { kComplete, kTooLarge, kGone };
 // Reads the request head, up to and including its blank line, into `head` (which may then hold
 // the start of a body too).
 Head ReadHead(int fd, int wake, std::string& head) {
-  Clock::time_point deadline = Clock::now() + kIoTimeout;
+  SteadyClock::time_point deadline = SteadyClock::now() + kIoTimeout;
   char buffer[kMaxHead];
   while (head.size() < kMaxHead) {
     if (Await(fd, POLLIN, wake, deadline) != Ready::kReady) return Head::kGone;
@@ -96,7 +97,7 @@ Head ReadHead(int fd, int wake, std::string& head) {
 }
 
 // Sends all of `data`; false when the peer is gone or does not take it in time.
-bool SendAll(int fd, std::string_view data, Clock::time_point deadline) {
+bool SendAll(int fd, std::string_view data, SteadyClock::time_point deadline) {
   while (!data.empty()) {
     ssize_t sent = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
     if (Retry(sent)) {
@@ -111,7 +112,7 @@ bool SendAll(int fd, std::string_view data, Clock::time_point deadline) {
 
 // Ends our side and reads what the peer still sends until it closes: closing with unread data
 // would reset the connection and could cost the peer the answer it has not read yet.
-void Drain(int fd, int wake, Clock::time_point deadline) {
+void Drain(int fd, int wake, SteadyClock::time_point deadline) {
   shutdown(fd, SHUT_WR);
   char buffer[4096];
   size_t drained = 0;
@@ -281,7 +282,7 @@ void LoopbackHttpServer::AcceptLoop() {
     if (connection.get() < 0) {
       if (Transient(errno) || errno == ECONNABORTED) return true;
       // Out of descriptors, say: the listener stays ready, so pause rather than spin.
-      return Await(wake_.get(), POLLIN, -1, Clock::now() + std::chrono::milliseconds(100)) !=
+      return Await(wake_.get(), POLLIN, -1, SteadyClock::now() + std::chrono::milliseconds(100)) !=
              Ready::kReady;
     }
     reap();
@@ -324,7 +325,7 @@ void LoopbackHttpServer::Serve(int connection) {
       }
       break;
   }
-  Clock::time_point deadline = Clock::now() + kIoTimeout;
+  SteadyClock::time_point deadline = SteadyClock::now() + kIoTimeout;
   if (SendAll(connection, Format(response, with_body), deadline)) {
     Drain(connection, wake_.get(), deadline);
   }

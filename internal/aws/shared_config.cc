@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <sstream>
 
+#include "internal/aws/encoding.h"
 #include "internal/error.h"
 #include "internal/read_file.h"
 
@@ -18,12 +19,6 @@ std::string_view Trim(std::string_view text) {
     text.remove_suffix(1);
   }
   return text;
-}
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 // The profile a section header names, or nothing for a section that is no profile.
@@ -74,7 +69,7 @@ std::map<std::string, Profile> ParseSharedFile(std::string_view text, SharedFile
     if (current == nullptr || std::isspace(static_cast<unsigned char>(raw.front()))) continue;
     size_t equals = line.find('=');
     if (equals == std::string_view::npos) continue;
-    std::string key = Lower(Trim(line.substr(0, equals)));
+    std::string key = AsciiLower(Trim(line.substr(0, equals)));
     if (!key.empty()) (*current)[key] = std::string(Trim(line.substr(equals + 1)));
   }
   return profiles;

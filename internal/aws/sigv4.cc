@@ -1,7 +1,6 @@
 #include "internal/aws/sigv4.h"
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 #include <map>
 #include <vector>
@@ -14,12 +13,6 @@ namespace orvo::aws {
 namespace {
 
 constexpr std::string_view kAlgorithm = "AWS4-HMAC-SHA256";
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // Trims the value and folds every run of blanks into one blank.
 std::string TrimAll(std::string_view value) {
@@ -41,7 +34,7 @@ std::string TrimAll(std::string_view value) {
 std::map<std::string, std::string> CanonicalHeaderMap(const HttpRequest& request) {
   std::map<std::string, std::string> headers;
   for (const auto& [name, value] : request.headers) {
-    std::string& entry = headers[Lower(name)];
+    std::string& entry = headers[AsciiLower(name)];
     if (!entry.empty()) entry += ',';
     entry += TrimAll(value);
   }

@@ -115,12 +115,6 @@ fs::path WorkingDirectory() {
   return cwd;
 }
 
-// Whether the file system can report the status of `path`, whatever kind of entry it is.
-bool HasEntry(const fs::path& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 // The project file chooses what `project run` executes, so one that another user could have
 // written is refused, as version-control tools refuse repositories owned by others; a FIFO or a
 // device at its name is neither waited on nor read.
@@ -138,6 +132,11 @@ std::string ReadTrustedFile(const fs::path& path) {
 }
 
 }  // namespace
+
+bool HasEntry(const fs::path& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
 
 DeployConfig ParseProjectFile(const std::string& text) {
   YAML::Node root;

@@ -63,6 +63,9 @@ DeployConfig ParseProjectFile(const std::string& text);
 // Throws ".orvo.yaml not found in <start> or any parent directory".
 std::filesystem::path FindConfigFile(const std::filesystem::path& start);
 
+// Whether the file system can report the status of `path`, whatever kind of entry it is.
+bool HasEntry(const std::filesystem::path& path);
+
 // Finds, reads and decodes the project file from `cwd` (default: the working directory). Only a
 // regular file owned by the user or by root and not writable by anyone is read. Throws "failed to
 // get current directory: %w", FindConfigFile's error, "failed to read config file %s: %w" (also

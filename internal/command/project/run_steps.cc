@@ -1,7 +1,5 @@
 #include "internal/command/project/run_steps.h"
 
-#include <sys/stat.h>
-
 #include "internal/encoding/quote.h"
 #include "internal/error.h"
 #include "internal/process/process.h"
@@ -10,11 +8,6 @@ namespace orvo::command::projectcmd {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool HasEntry(const fs::path& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
 
 process::Command Compose(const fs::path& dir, std::vector<std::string> args) {
   std::vector<std::string> argv = {"docker", "compose"};

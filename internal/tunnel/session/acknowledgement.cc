@@ -17,8 +17,6 @@ bool NeedsEscape(std::string_view text) {
   });
 }
 
-bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 // The common shape: one flat object without escapes, so every quote opens or closes a string and
 // the key is found outside strings by counting them; the number follows the colon. Nesting goes
 // to the full parse, where a key inside an inner object is no top-level key.

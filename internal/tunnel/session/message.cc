@@ -29,8 +29,6 @@ uint64_t GetBig(std::string_view in, size_t offset, int bytes) {
   return value;
 }
 
-bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 // The text with NUL bytes and surrounding white space removed, as senders pad with either.
 std::string TrimType(std::string_view raw) {
   std::string type;

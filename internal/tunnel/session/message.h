@@ -95,4 +95,7 @@ std::optional<Message> Decode(std::string_view bytes);
 // The milliseconds since the epoch now, for `created_ms`.
 uint64_t NowMs();
 
+// JSON's white space, which is also what senders pad a message type with besides NUL bytes.
+inline bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 }  // namespace orvo::tunnel::session

@@ -14,7 +14,7 @@ std::string RuneText(char32_t rune) {
   return text;
 }
 
-std::string Paint(const Style& style, const std::string& text, ColorProfile profile) {
+std::string Painted(const Style& style, const std::string& text, ColorProfile profile) {
   return text.empty() ? text : style.Render(text, profile);
 }
 
@@ -133,14 +133,14 @@ bool TextInput::HandleKey(const Key& key) {
 }
 
 std::string TextInput::View(ColorProfile profile) const {
-  std::string out = Paint(prompt_style, prompt_, profile);
+  std::string out = Painted(prompt_style, prompt_, profile);
   if (runes_.empty() && !placeholder_.empty()) {
     std::u32string shown = ToRunes(placeholder_);
     if (focused_) {
       out += cursor_style.Render(RuneText(shown[0]), profile);
       shown.erase(0, 1);
     }
-    return out + Paint(placeholder_style, FromRunes(shown), profile);
+    return out + Painted(placeholder_style, FromRunes(shown), profile);
   }
   int budget = width_ > 0 ? width_ : -1;
   std::string before_cursor, under_cursor, after_cursor;
@@ -159,11 +159,11 @@ std::string TextInput::View(ColorProfile profile) const {
       after_cursor += text;
     }
   }
-  out += Paint(text_style, before_cursor, profile);
+  out += Painted(text_style, before_cursor, profile);
   if (focused_) {
     out += cursor_style.Render(under_cursor.empty() ? " " : under_cursor, profile);
   }
-  return out + Paint(text_style, after_cursor, profile);
+  return out + Painted(text_style, after_cursor, profile);
 }
 
 }  // namespace orvo::ui::term
