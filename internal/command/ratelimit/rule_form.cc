@@ -4,7 +4,13 @@
 
 namespace orvo::command::ratelimitcmd {
 
-using namespace ui::term;
+using ui::term::Group;
+using ui::term::InputField;
+using ui::term::MinLength;
+using ui::term::MultiSelectField;
+using ui::term::Option;
+using ui::term::OptionsOf;
+using ui::term::SelectField;
 
 RuleForm::RuleForm(const RuleFlags& flags) {
   name = std::make_shared<InputField>(
