@@ -53,6 +53,31 @@ std::string TestPty::Output() const {
   return output_;
 }
 
+std::string TestPty::WrittenOutput() {
+  // The terminal keeps the order of what is written to it: once a marker written now has been
+  // read, so has everything before it.
+  constexpr std::string_view kMarker = "<test pty: all read>";
+  size_t from;
+  {
+    std::lock_guard lock(mutex_);
+    from = output_.size();
+  }
+  WriteAll(terminal_, kMarker);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      std::lock_guard lock(mutex_);
+      size_t at = output_.find(kMarker, from);
+      if (at != std::string::npos) {
+        output_.erase(at, kMarker.size());
+        return output_;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  throw std::runtime_error("the pseudo-terminal's reader never caught up");
+}
+
 bool TestPty::WaitFor(std::string_view text) const {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {

@@ -18,6 +18,9 @@ class TestPty {
   int terminal() const { return terminal_; }
   // What the view wrote so far.
   std::string Output() const;
+  // Everything written to the terminal side before this call, once the reader has caught up
+  // with it: what a view wrote just before it ended may not have been read yet.
+  std::string WrittenOutput();
   // Waits until the output written since the last Type holds `text` (gives up after a generous
   // while); true when it does.
   bool WaitFor(std::string_view text) const;

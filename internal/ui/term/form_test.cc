@@ -73,7 +73,7 @@ Result RunOnPty(Form& form, const std::vector<Step>& steps) {
     pty.Type("\x03");
   }
   runner.join();
-  result.output = pty.Output();
+  result.output = pty.WrittenOutput();
   termios after{};
   tcgetattr(pty.terminal(), &after);
   EXPECT_EQ(before.c_lflag, after.c_lflag);
