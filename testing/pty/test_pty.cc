@@ -63,27 +63,28 @@ std::string TestPty::WrittenOutput() {
     from = output_.size();
   }
   WriteAll(terminal_, kMarker);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    {
-      std::lock_guard lock(mutex_);
-      size_t at = output_.find(kMarker, from);
-      if (at != std::string::npos) {
-        output_.erase(at, kMarker.size());
-        return output_;
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  throw std::runtime_error("the pseudo-terminal's reader never caught up");
+  if (!AwaitIn(kMarker, from))
+    throw std::runtime_error("the pseudo-terminal's reader never caught up");
+  std::lock_guard lock(mutex_);
+  output_.erase(output_.find(kMarker, from), kMarker.size());
+  return output_;
 }
 
 bool TestPty::WaitFor(std::string_view text) const {
+  size_t from;
+  {
+    std::lock_guard lock(mutex_);
+    from = mark_;
+  }
+  return AwaitIn(text, from);
+}
+
+bool TestPty::AwaitIn(std::string_view text, size_t from) const {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
     {
       std::lock_guard lock(mutex_);
-      if (output_.find(text, mark_) != std::string::npos) return true;
+      if (output_.find(text, from) != std::string::npos) return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -27,6 +27,9 @@ class TestPty {
   void Type(std::string_view bytes);
 
  private:
+  // Waits until the output from offset `from` on holds `text` (gives up after a generous while).
+  bool AwaitIn(std::string_view text, size_t from) const;
+
   int controller_ = -1;
   int terminal_ = -1;
   mutable std::mutex mutex_;
