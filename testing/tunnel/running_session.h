@@ -105,6 +105,12 @@ class RunningSession {
   std::atomic<int> terminated_ = 0;
 };
 
+// Waits up to 5 s for `done`.
+inline void WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 500 && !done(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 // The flags the agent received, in order.
 inline std::vector<uint32_t> Flags(fakeagent::FakeAgent& agent) {
   std::vector<uint32_t> flags;
@@ -112,10 +118,15 @@ inline std::vector<uint32_t> Flags(fakeagent::FakeAgent& agent) {
   return flags;
 }
 
-// Waits up to 5 s for `done`.
-inline void WaitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < 500 && !done(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// The flags, once the last is TerminateSession (or after 5 s). The agent logs a message after
+// acknowledging it, so a session can end before the agent wrote its last flag down.
+inline std::vector<uint32_t> FlagsThroughTerminate(fakeagent::FakeAgent& agent) {
+  constexpr uint32_t kTerminateSession = 2;
+  WaitFor([&] {
+    std::vector<uint32_t> flags = Flags(agent);
+    return !flags.empty() && flags.back() == kTerminateSession;
+  });
+  return Flags(agent);
 }
 
 }  // namespace orvo::testing_support

@@ -1,10 +1,8 @@
 #include "internal/docker/engine/socket.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <openssl/err.h>
-#include <openssl/x509v3.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -18,6 +16,7 @@
 #include <utility>
 
 #include "internal/error.h"
+#include "internal/tls/peer.h"
 
 namespace orvo::docker::engine {
 namespace {
@@ -43,15 +42,6 @@ class SigpipeBlocked {
   sigset_t pipe_;
   sigset_t old_;
 };
-
-std::string TlsErrorText() {
-  char text[256];
-  unsigned long code = ERR_get_error();
-  ERR_clear_error();
-  if (code == 0) return std::strerror(errno);
-  ERR_error_string_n(code, text, sizeof text);
-  return text;
-}
 
 UniqueFd ConnectUnix(const std::string& path) {
   sockaddr_un address{};
@@ -131,17 +121,8 @@ Socket::~Socket() {
 
 void Socket::Handshake(const Endpoint& endpoint, SSL_CTX* tls) {
   ssl_ = SSL_new(tls);
-  if (ssl_ == nullptr || SSL_set_fd(ssl_, fd_.get()) != 1) throw Error("tls: " + TlsErrorText());
-  in6_addr ip{};
-  bool is_ip = inet_pton(AF_INET, endpoint.host.c_str(), &ip) == 1 ||
-               inet_pton(AF_INET6, endpoint.host.c_str(), &ip) == 1;
-  X509_VERIFY_PARAM* param = SSL_get0_param(ssl_);
-  if (is_ip) {
-    X509_VERIFY_PARAM_set1_ip_asc(param, endpoint.host.c_str());
-  } else {
-    SSL_set_tlsext_host_name(ssl_, endpoint.host.c_str());
-    X509_VERIFY_PARAM_set1_host(param, endpoint.host.c_str(), 0);
-  }
+  if (ssl_ == nullptr || SSL_set_fd(ssl_, fd_.get()) != 1) throw Error("tls: " + tls::ErrorText());
+  tls::ExpectPeer(ssl_, endpoint.host);
   for (;;) {
     auto [result, error] = CallTls([&] { return SSL_connect(ssl_); });
     if (result == 1) return;
@@ -149,12 +130,7 @@ void Socket::Handshake(const Endpoint& endpoint, SSL_CTX* tls) {
       Wait(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT);
       continue;
     }
-    long verify = SSL_get_verify_result(ssl_);
-    if (verify != X509_V_OK) {
-      ERR_clear_error();
-      throw Error(std::string("tls handshake: ") + X509_verify_cert_error_string(verify));
-    }
-    throw Error("tls handshake: " + TlsErrorText());
+    throw Error("tls handshake: " + tls::HandshakeFailure(ssl_));
   }
 }
 
@@ -199,7 +175,7 @@ size_t Socket::ReadSome(char* data, size_t size) {
       Step("read", [&] { Wait(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT); });
       continue;
     }
-    throw Error("read: " + TlsErrorText());
+    throw Error("read: " + tls::ErrorText());
   }
 }
 
@@ -220,7 +196,7 @@ void Socket::WriteAll(const char* data, size_t size) {
       auto [result, error] = CallTls([&] { return SSL_write_ex(ssl_, data, size, &put); });
       if (result != 1) {
         if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
-          throw Error("write: " + TlsErrorText());
+          throw Error("write: " + tls::ErrorText());
         }
         Step("write", [&] { Wait(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT); });
         continue;
@@ -238,7 +214,7 @@ void Socket::ShutdownWrite() {
     for (;;) {
       auto [result, error] = CallTls([&] { return SSL_shutdown(ssl_); });
       if (result >= 0) break;
-      if (error != SSL_ERROR_WANT_WRITE) throw Error("close write: " + TlsErrorText());
+      if (error != SSL_ERROR_WANT_WRITE) throw Error("close write: " + tls::ErrorText());
       Step("close write", [&] { Wait(POLLOUT); });
     }
   }

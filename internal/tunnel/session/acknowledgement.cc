@@ -19,22 +19,33 @@ bool NeedsEscape(std::string_view text) {
 
 // The common shape: one flat object without escapes, so every quote opens or closes a string and
 // the key is found outside strings by counting them; the number follows the colon. Nesting goes
-// to the full parse, where a key inside an inner object is no top-level key.
+// to the full parse, where a key inside an inner object is no top-level key. One pass finds the
+// key and rules out escapes, nesting and a second key.
 std::optional<int64_t> QuickSequence(std::string_view payload) {
-  if (payload.find('\\') != std::string_view::npos ||
-      payload.find_first_of("{[", payload.find('{') + 1) != std::string_view::npos) {
+  const size_t last = payload.find_last_not_of(" \t\r\n");
+  if (payload.empty() || payload.front() != '{' || last == std::string_view::npos ||
+      payload[last] != '}') {
     return std::nullopt;
   }
-  size_t key = payload.find(kSequenceKey);
-  if (key == std::string_view::npos ||
-      payload.find(kSequenceKey, key + 1) != std::string_view::npos) {
-    return std::nullopt;
+  size_t key = std::string_view::npos;
+  size_t quotes = 0;
+  for (size_t i = 1; i < last; ++i) {
+    const char c = payload[i];
+    if (c == '\\' || c == '{' || c == '[') return std::nullopt;
+    if (c != '"') continue;
+    if (payload.compare(i, kSequenceKey.size(), kSequenceKey) == 0) {
+      // Twice, or inside a string: the full parse decides.
+      if (key != std::string_view::npos || quotes % 2 != 0) return std::nullopt;
+      key = i;
+    }
+    ++quotes;
   }
-  if (std::count(payload.begin(), payload.begin() + key, '"') % 2 != 0) return std::nullopt;
+  if (key == std::string_view::npos) return std::nullopt;
   size_t before = key;
   while (before > 0 && Blank(payload[before - 1])) --before;
-  if (before == 0 || (payload[before - 1] != '{' && payload[before - 1] != ','))
+  if (before == 0 || (payload[before - 1] != '{' && payload[before - 1] != ',')) {
     return std::nullopt;
+  }
   size_t at = key + kSequenceKey.size();
   while (at < payload.size() && Blank(payload[at])) ++at;
   if (at == payload.size() || payload[at] != ':') return std::nullopt;
@@ -47,10 +58,6 @@ std::optional<int64_t> QuickSequence(std::string_view payload) {
   while (after < payload.size() && Blank(payload[after])) ++after;
   // A fraction or exponent makes it no integer; leave those to the full parse.
   if (after == payload.size() || (payload[after] != ',' && payload[after] != '}')) {
-    return std::nullopt;
-  }
-  if (payload.front() != '{' || payload.find_last_not_of(" \t\r\n") == std::string_view::npos ||
-      payload[payload.find_last_not_of(" \t\r\n")] != '}') {
     return std::nullopt;
   }
   return value;

@@ -1,5 +1,5 @@
-// libFuzzer target: any bytes the network can send, as a data channel message and as pieces of
-// the multiplexer's byte stream. Built with clang by fuzz.sh, not by the project's build.
+// libFuzzer target: any bytes the network can send, as a data channel message, as pieces of the
+// multiplexer's byte stream and as websocket frames. Built with clang by fuzz.sh, not by the project's build.
 #include <cstdint>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -9,6 +9,7 @@
 #include "internal/tunnel/session/acknowledgement.h"
 #include "internal/tunnel/session/message.h"
 #include "internal/tunnel/session/smux.h"
+#include "internal/tunnel/session/websocket_frame.h"
 
 namespace {
 
@@ -59,6 +60,21 @@ void Reassemble(std::string_view bytes) {
   }
 }
 
+// Frame after frame: each lies within the bytes and within the bound, or parsing stops.
+void ParseFrames(std::string_view bytes) {
+  constexpr size_t kMax = 4096;
+  for (;;) {
+    Frame frame;
+    std::string error;
+    FrameStatus status = ParseServerFrame(bytes, kMax, frame, error);
+    Check(status == FrameStatus::kBad ? !error.empty() : error.empty());
+    if (status != FrameStatus::kFrame) return;
+    Check(frame.size <= bytes.size() && frame.payload.size() <= kMax);
+    Check(frame.payload.data() + frame.payload.size() == bytes.data() + frame.size);
+    bytes.remove_prefix(frame.size);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -66,5 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DecodeMessage(bytes);
   ReadAcknowledgement(bytes);
   Reassemble(bytes);
+  ParseFrames(bytes);
   return 0;
 }

@@ -18,7 +18,7 @@ namespace {
 
 using ::orvo::fakeagent::FakeAgent;
 using ::orvo::testing_support::EchoCheck;
-using ::orvo::testing_support::Flags;
+using ::orvo::testing_support::FlagsThroughTerminate;
 using ::orvo::testing_support::RawClient;
 using ::orvo::testing_support::RunningSession;
 using ::testing::HasSubstr;
@@ -76,7 +76,7 @@ TEST_P(MisbehavingAgentTest, SessionSurvivesOrEndsWithOneClearError) {
     EXPECT_EQ(session.Wait(), std::string("failed: ") + c.error) << session.out();
   }
   EXPECT_EQ(session.terminated(), 1);
-  EXPECT_EQ(Flags(agent), std::vector<uint32_t>{2});  // TerminateSession, before the call
+  EXPECT_EQ(FlagsThroughTerminate(agent), std::vector<uint32_t>{2});  // TerminateSession, before the call
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -25,6 +25,7 @@ namespace {
 using ::orvo::fakeagent::FakeAgent;
 using ::orvo::testing_support::EchoCheck;
 using ::orvo::testing_support::Flags;
+using ::orvo::testing_support::FlagsThroughTerminate;
 using ::orvo::testing_support::RunningSession;
 using ::orvo::testing_support::WaitFor;
 using ::testing::HasSubstr;
@@ -57,7 +58,7 @@ TEST_P(MultiplexedTest, ConcurrentConnectionsEachGetTheirOwnBytesBack) {
   EXPECT_EQ(session.Stop(), "");
   EXPECT_THAT(session.out(), HasSubstr("Starting session with SessionId: orvo-session\n"));
   EXPECT_THAT(session.out(), HasSubstr("Listening on 127.0.0.1:" + std::to_string(session.port())));
-  EXPECT_EQ(Flags(agent), std::vector<uint32_t>{2});  // TerminateSession, nothing else
+  EXPECT_EQ(FlagsThroughTerminate(agent), std::vector<uint32_t>{2});  // TerminateSession, nothing else
   auto streams = agent.Events("stream");
   ASSERT_EQ(streams.size(), static_cast<size_t>(GetParam().connections));
   std::set<uint32_t> ids;
@@ -121,7 +122,7 @@ TEST(SessionTest, BasicModeCarriesOneConnectionAfterAnother) {
   EXPECT_EQ(EchoCheck(session.port(), 20000, 2000, 2), "");
   WaitFor([&] { return Flags(agent).size() == 2; });  // the second disconnect
   EXPECT_EQ(session.Stop(), "");
-  EXPECT_EQ(Flags(agent), (std::vector<uint32_t>{1, 1, 2}));  // two disconnects, terminate
+  EXPECT_EQ(FlagsThroughTerminate(agent), (std::vector<uint32_t>{1, 1, 2}));  // two disconnects, terminate
   EXPECT_EQ(agent.Events("stream").size(), 0u);
   EXPECT_EQ(agent.Events("fault"), std::vector<nlohmann::json>{});
 }

@@ -1,28 +1,33 @@
 #include "internal/tunnel/session/websocket.h"
 
 #include <boost/asio/connect.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl/host_name_verification.hpp>
-#include <boost/beast/core/buffers_to_string.hpp>
-#include <boost/beast/websocket/ssl.hpp>
+#include <boost/asio/post.hpp>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "internal/error.h"
+#include "internal/tunnel/session/websocket_upgrade.h"
 
 namespace orvo::tunnel::session {
 namespace {
 
 namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
+using boost::system::error_code;
 using tcp = asio::ip::tcp;
 
+// Connecting, the TLS handshake and the upgrade together, and the wait for the peer's close.
 constexpr auto kDialTimeout = std::chrono::seconds(30);
 // Nothing heard for this long: the websocket pings, and a peer silent for as long again is gone.
 constexpr auto kIdleTimeout = std::chrono::minutes(5);
 // The largest message taken from the peer; senders cut stream data into small payloads.
 constexpr size_t kMaxMessage = 1 << 20;
+// Ciphertext taken from the socket at once, and plain text decrypted at once.
+constexpr size_t kSocketReadSize = 64 << 10;
+constexpr size_t kDecryptSize = 16 << 10;
+// Frames gathered while earlier bytes wait for room in the socket, at most: beyond it reading
+// waits too, so a peer that sends but does not read cannot make its acknowledgements pile up.
+constexpr size_t kMaxBatchBytes = 64 << 10;
 
 }  // namespace
 
@@ -51,144 +56,318 @@ StreamUrl ParseStreamUrl(const std::string& url) {
 }
 
 Websocket::Websocket(asio::io_context& io, asio::ssl::context& tls, Handlers handlers)
-    : ws_(io, tls), handlers_(std::move(handlers)) {
-  ws_.read_message_max(kMaxMessage);
-  ws_.binary(true);
-  ws_.next_layer().set_on_error(
-      [this](beast::error_code ec) { Fail("websocket write: " + ec.message()); });
-}
+    : resolver_(io),
+      socket_(io),
+      deadline_(io),
+      idle_(io),
+      tls_context_(tls),
+      handlers_(std::move(handlers)),
+      received_(kSocketReadSize, '\0') {}
 
 void Websocket::Dial(const StreamUrl& url, std::string open_frame,
                      std::function<void(const std::string&)> done) {
   auto self = shared_from_this();
-  auto open = std::make_shared<const std::string>(std::move(open_frame));
-  auto resolver = std::make_shared<tcp::resolver>(ws_.get_executor());
-  auto fail = [self, done](const std::string& step, const beast::error_code& ec) {
-    if (!self->done_) done(step + ": " + ec.message());
+  auto fail = [self, done](const std::string& step, const std::string& cause) {
+    if (self->done_) return;
+    self->Abandon();
+    done(step + ": " + (self->timed_out_ ? "timed out" : cause));
   };
-  auto& tls = ws_.next_layer().next_layer();
-  ws_.next_layer().set_owner(weak_from_this());
-  // The server name for virtual hosting, and the certificate checked against the host.
-  SSL_set_tlsext_host_name(tls.native_handle(), url.host.c_str());
-  tls.set_verify_mode(asio::ssl::verify_peer);
-  tls.set_verify_callback(asio::ssl::host_name_verification(url.host));
-  std::string host_header = url.port == "443" ? url.host : url.host + ":" + url.port;
-  resolver->async_resolve(
+  deadline_.expires_after(kDialTimeout);
+  deadline_.async_wait([self](error_code ec) {
+    if (ec || self->open_) return;
+    // The step under way ends with an aborted operation and reports the time-out.
+    self->timed_out_ = true;
+    self->resolver_.cancel();
+    error_code ignored;
+    self->socket_.close(ignored);
+  });
+  std::string host = url.port == "443" ? url.host : url.host + ":" + url.port;
+  auto upgraded = [self, open = std::move(open_frame), done] {
+    if (self->done_) return;
+    self->deadline_.cancel();
+    self->open_ = true;
+    self->AppendFrame(Opcode::kText, open);
+    self->WatchIdle();
+    done("");
+  };
+  auto connected = [self, host, url, upgraded, fail] {
+    try {
+      self->tls_ = std::make_unique<tls::Engine>(self->tls_context_.native_handle(), url.host);
+    } catch (const std::exception& e) {
+      return fail("tls handshake", e.what());
+    }
+    self->Handshake([self, host, url, upgraded, fail] { self->Upgrade(host, url, upgraded, fail); },
+                    fail);
+  };
+  resolver_.async_resolve(
       url.host, url.port,
-      [self, resolver, url, host_header, open, done, fail](beast::error_code ec,
-                                                           tcp::resolver::results_type results) {
-        if (ec) return fail("resolve " + url.host, ec);
-        beast::get_lowest_layer(self->ws_).expires_after(kDialTimeout);
-        beast::get_lowest_layer(self->ws_).async_connect(
-            results,
-            [self, url, host_header, open, done, fail](beast::error_code ec, const tcp::endpoint&) {
-              if (ec) return fail("connect", ec);
-              self->ws_.next_layer().next_layer().async_handshake(
-                  asio::ssl::stream_base::client,
-                  [self, url, host_header, open, done, fail](beast::error_code ec) {
-                    if (ec) return fail("tls handshake", ec);
-                    beast::get_lowest_layer(self->ws_).expires_never();
-                    websocket::stream_base::timeout timeout{};
-                    timeout.handshake_timeout = kDialTimeout;
-                    timeout.idle_timeout = kIdleTimeout;
-                    timeout.keep_alive_pings = true;
-                    self->ws_.set_option(timeout);
-                    self->ws_.async_handshake(host_header, url.target,
-                                              [self, open, done, fail](beast::error_code ec) {
-                                                if (ec) return fail("websocket upgrade", ec);
-                                                if (self->done_) return;
-                                                self->open_ = true;
-                                                self->AppendFrame(*open, true);
-                                                done("");
-                                                for (const Pending& p : self->queue_) {
-                                                  self->AppendFrame(*p.bytes, p.text);
-                                                }
-                                                self->queue_.clear();
-                                              });
-                  });
-            });
+      [self, url, connected, fail](error_code ec, tcp::resolver::results_type results) {
+        if (ec) return fail("resolve " + url.host, ec.message());
+        asio::async_connect(self->socket_, results,
+                            [self, connected, fail](error_code ec, const tcp::endpoint&) {
+                              if (ec) return fail("connect", ec.message());
+                              // Frames are gathered here already, so the kernel need not
+                              // wait for more; writes never block (see Flush).
+                              self->socket_.set_option(tcp::no_delay(true), ec);
+                              self->socket_.non_blocking(true, ec);
+                              if (ec) return fail("connect", ec.message());
+                              connected();
+                            });
       });
 }
 
-void Websocket::Send(std::shared_ptr<const std::string> bytes, bool text) {
-  if (done_) return;  // failed, or closing: nothing may follow the close frame
-  if (!open_) {
-    queue_.push_back(Pending{std::move(bytes), text});
-    return;
+void Websocket::Handshake(std::function<void()> next, DialFailure fail) {
+  tls::Engine::Step step = tls_->Handshake();
+  Flush();
+  if (step == tls::Engine::Step::kFailed) return fail("tls handshake", tls_->error());
+  if (step == tls::Engine::Step::kDone) {
+    tls_ready_ = true;
+    return next();
   }
-  AppendFrame(*bytes, text);
-}
-
-void Websocket::AppendFrame(std::string_view payload, bool text) {
-  size_t size = payload.size();
-  size_t length_bytes = size < 126 ? 0 : size <= 0xffff ? 2 : 8;
-  unsigned char mask[4];
-  masks_.Take(mask, sizeof mask);
-  ws_.next_layer().Append(2 + length_bytes + 4 + size, [&](char* frame) {
-    auto* out = reinterpret_cast<unsigned char*>(frame);
-    *out++ = 0x80 | (text ? 0x1 : 0x2);  // final, text or binary
-    if (length_bytes == 0) {
-      *out++ = static_cast<unsigned char>(0x80 | size);  // masked
-    } else {
-      *out++ = length_bytes == 2 ? 0x80 | 126 : 0x80 | 127;
-      for (int shift = static_cast<int>(length_bytes) * 8 - 8; shift >= 0; shift -= 8) {
-        *out++ = static_cast<unsigned char>(size >> shift);
-      }
-    }
-    std::memcpy(out, mask, sizeof mask);
-    out += sizeof mask;
-    uint64_t wide;
-    unsigned char repeated[8] = {mask[0], mask[1], mask[2], mask[3],
-                                 mask[0], mask[1], mask[2], mask[3]};
-    std::memcpy(&wide, repeated, sizeof wide);
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-      uint64_t chunk;
-      std::memcpy(&chunk, payload.data() + i, sizeof chunk);
-      chunk ^= wide;
-      std::memcpy(out + i, &chunk, sizeof chunk);
-    }
-    for (; i < size; ++i) out[i] = static_cast<unsigned char>(payload[i]) ^ mask[i & 3];
+  ReadSocket([self = shared_from_this(), next, fail](const error_code& ec) {
+    if (ec) return fail("tls handshake", ec.message());
+    self->Handshake(next, fail);
   });
 }
 
-void Websocket::CloseAfterWrites() {
-  if (closing_) return;
-  closing_ = true;
-  auto self = shared_from_this();
-  // The close frame goes through the same gathered writes, after every message.
-  ws_.async_close(websocket::close_code::normal, [self](beast::error_code) {
-    auto done = std::move(self->close_done_);
-    self->close_done_ = nullptr;
-    if (done) done();
+void Websocket::Upgrade(const std::string& host, const StreamUrl& url, std::function<void()> next,
+                        DialFailure fail) {
+  unsigned char random[16];
+  try {
+    random_.Take(random, sizeof random);
+  } catch (const std::exception& e) {
+    return fail("websocket upgrade", e.what());
+  }
+  std::string key = UpgradeKey(random);
+  gathered_ = UpgradeRequest(host, url.target, key);
+  Flush();
+  AwaitUpgrade(key, std::move(next), std::move(fail));
+}
+
+void Websocket::AwaitUpgrade(const std::string& key, std::function<void()> next, DialFailure fail) {
+  for (;;) {
+    const long n = DecryptSome();
+    // The answer counts even when the service hung up right behind it.
+    UpgradeAnswer answer = CheckUpgradeAnswer(Unparsed(), key);
+    if (answer.status == UpgradeAnswer::Status::kRefused) {
+      return fail("websocket upgrade", answer.error);
+    }
+    if (answer.status == UpgradeAnswer::Status::kAccepted) {
+      // What follows the answer are frames already.
+      parsed_ += answer.header_size;
+      return next();
+    }
+    if (n < 0) return fail("websocket upgrade", tls_->error());
+    if (n == 0) break;
+  }
+  ReadSocket([self = shared_from_this(), key, next, fail](const error_code& ec) {
+    if (ec) return fail("websocket upgrade", ec.message());
+    self->AwaitUpgrade(key, next, fail);
   });
+}
+
+void Websocket::ReadSocket(std::function<void(const error_code&)> next) {
+  reading_ = true;
+  socket_.async_read_some(
+      asio::buffer(received_),
+      [self = shared_from_this(), next = std::move(next)](error_code ec, size_t size) {
+        self->reading_ = false;
+        if (!ec) {
+          self->heard_ = true;
+          if (!self->tls_->Feed(self->received_.data(), size)) ec = asio::error::no_memory;
+        }
+        next(ec);
+      });
+}
+
+long Websocket::DecryptSome() {
+  if (plain_.size() < plain_size_ + kDecryptSize) plain_.resize(plain_size_ + kDecryptSize);
+  long n = tls_->Read(plain_.data() + plain_size_, kDecryptSize);
+  if (n > 0) plain_size_ += static_cast<size_t>(n);
+  return n;
+}
+
+std::string_view Websocket::Unparsed() const {
+  return std::string_view(plain_.data() + parsed_, plain_size_ - parsed_);
+}
+
+void Websocket::DropParsed() {
+  if (parsed_ == 0) return;
+  std::memmove(plain_.data(), plain_.data() + parsed_, plain_size_ - parsed_);
+  plain_size_ -= parsed_;
+  parsed_ = 0;
 }
 
 void Websocket::Read() {
   paused_ = false;
-  if (reading_ || done_) return;
-  reading_ = true;
+  Pump();
+}
+
+void Websocket::Pump() {
+  if (handling_ || !open_) return;
+  // A handler may drop the caller's hold on this websocket.
   auto self = shared_from_this();
-  ws_.async_read(read_buffer_, [self](beast::error_code ec, size_t) {
-    self->reading_ = false;
+  for (;;) {
+    if (!HandleFrames()) return;
+    long n = DecryptSome();
+    if (n < 0) return Fail("websocket read: " + tls_->error());
+    if (n == 0) break;
+  }
+  Flush();  // TLS may have had something to answer
+  if (reading_) return;
+  ReadSocket([self](const error_code& ec) {
     if (ec) return self->Fail("websocket read: " + ec.message());
-    if (self->done_) return;
-    auto data = self->read_buffer_.cdata();
-    self->handlers_.on_message(
-        std::string_view(static_cast<const char*>(data.data()), data.size()));
-    self->read_buffer_.consume(self->read_buffer_.size());
-    if (self->paused_) return;
-    // Most messages read queue an acknowledgement. From a peer that does not read what it is
-    // sent nothing more is read until that went out, so what waits for it stays bounded.
-    if (self->ws_.next_layer().gathered() > kMaxBatchBytes) {
-      // Held by the stream's own state: a strong hold would keep both alive for ever.
-      return self->ws_.next_layer().AfterWrites([weak = self->weak_from_this()] {
-        auto self = weak.lock();
-        if (self && !self->paused_) self->Read();
-      });
-    }
-    self->Read();
+    self->Pump();
   });
+}
+
+bool Websocket::HandleFrames() {
+  handling_ = true;
+  bool go_on = true;
+  std::string error;
+  while (go_on) {
+    if (!closing_ && (done_ || paused_)) {
+      go_on = false;
+    } else if (!closing_ && writing_in_flight_ && gathered_.size() > kMaxBatchBytes) {
+      // The peer does not read what it is sent: nothing more is read until that went out, so
+      // the acknowledgements waiting for it stay bounded.
+      blocked_on_writes_ = true;
+      go_on = false;
+    } else {
+      Frame frame;
+      FrameStatus status = ParseServerFrame(Unparsed(), kMaxMessage, frame, error);
+      if (status == FrameStatus::kIncomplete) break;
+      if (status == FrameStatus::kBad) {
+        go_on = false;
+        break;
+      }
+      parsed_ += frame.size;
+      HandleFrame(frame);
+    }
+  }
+  handling_ = false;
+  DropParsed();
+  if (!error.empty()) Fail("websocket read: " + error);
+  return go_on && (!done_ || closing_);
+}
+
+void Websocket::HandleFrame(const Frame& frame) {
+  switch (frame.opcode) {
+    case Opcode::kText:
+    case Opcode::kBinary:
+      if (fragmented_) return Fail("websocket read: a new message inside a fragmented one");
+      if (frame.final) return Deliver(frame.payload);
+      fragmented_ = true;
+      fragments_.assign(frame.payload);
+      return;
+    case Opcode::kContinuation: {
+      if (!fragmented_) return Fail("websocket read: a continuation without a message");
+      if (fragments_.size() + frame.payload.size() > kMaxMessage) {
+        return Fail("websocket read: message too big");
+      }
+      fragments_.append(frame.payload);
+      if (!frame.final) return;
+      fragmented_ = false;
+      std::string message = std::exchange(fragments_, std::string());
+      return Deliver(message);
+    }
+    case Opcode::kPing:
+      if (!done_) AppendFrame(Opcode::kPong, frame.payload);
+      return;
+    case Opcode::kPong:
+      return;
+    case Opcode::kClose:
+      return PeerClosed(frame.payload);
+  }
+}
+
+void Websocket::Deliver(std::string_view message) {
+  if (!done_) handlers_.on_message(message);
+}
+
+void Websocket::PeerClosed(std::string_view payload) {
+  if (closing_) return FinishClose();  // the answer to ours
+  if (done_) return;
+  // Answered with its own code, as the protocol asks, before the websocket is reported lost.
+  std::string_view code = payload.size() >= 2 ? payload.substr(0, 2) : std::string_view();
+  AppendFrame(Opcode::kClose, code);
+  Flush();
+  std::string cause = "websocket closed by the service";
+  if (code.size() == 2) {
+    auto high = static_cast<unsigned char>(code[0]), low = static_cast<unsigned char>(code[1]);
+    cause += " (code " + std::to_string(high << 8 | low) + ")";
+  }
+  Fail(cause);
+}
+
+void Websocket::WatchIdle() {
+  idle_.expires_after(kIdleTimeout);
+  idle_.async_wait([self = shared_from_this()](error_code ec) {
+    if (ec || self->done_) return;
+    // While reading waits for this end, silence says nothing about the peer.
+    if (self->heard_ || !self->reading_) {
+      self->heard_ = false;
+      self->pinged_ = false;
+    } else if (!self->pinged_) {
+      self->pinged_ = true;
+      self->AppendFrame(Opcode::kPing, "");
+    } else {
+      return self->Fail("websocket read: nothing heard from the service for 10 minutes");
+    }
+    self->WatchIdle();
+  });
+}
+
+void Websocket::Send(std::shared_ptr<const std::string> bytes) {
+  if (done_ || !open_) return;
+  AppendFrame(Opcode::kBinary, *bytes);
+}
+
+void Websocket::AppendFrame(Opcode opcode, std::string_view payload) {
+  unsigned char mask[4];
+  random_.Take(mask, sizeof mask);
+  AppendClientFrame(gathered_, opcode, payload, mask);
+  // Everything queued until this turn ends leaves together.
+  if (flush_posted_) return;
+  flush_posted_ = true;
+  asio::post(socket_.get_executor(), [self = shared_from_this()] {
+    self->flush_posted_ = false;
+    self->Flush();
+  });
+}
+
+void Websocket::Flush() {
+  if (writing_in_flight_ || write_failed_ || !tls_ || !socket_.is_open()) return;
+  if (tls_ready_ && !gathered_.empty()) {
+    bool written = tls_->Write(gathered_);
+    gathered_.clear();
+    if (!written) return WriteFailed("websocket write: " + tls_->error());
+  }
+  tls_->TakeOutput(writing_);
+  if (writing_.empty()) return;
+  // The socket does not block: what the kernel takes now goes at once, the rest once it has room.
+  error_code ec;
+  size_t sent = socket_.write_some(asio::buffer(writing_), ec);
+  if (ec == asio::error::would_block || ec == asio::error::try_again) {
+    ec = {};
+    sent = 0;
+  }
+  if (ec) return WriteFailed("websocket write: " + ec.message());
+  writing_.erase(0, sent);
+  if (writing_.empty()) return;
+  writing_in_flight_ = true;
+  socket_.async_wait(tcp::socket::wait_write, [self = shared_from_this()](error_code ec) {
+    self->writing_in_flight_ = false;
+    if (ec) return self->WriteFailed("websocket write: " + ec.message());
+    self->Flush();
+    if (std::exchange(self->blocked_on_writes_, false)) self->Pump();
+  });
+}
+
+void Websocket::WriteFailed(const std::string& cause) {
+  write_failed_ = true;
+  gathered_.clear();
+  Fail(cause);
 }
 
 void Websocket::Close(std::function<void()> done) {
@@ -198,18 +377,43 @@ void Websocket::Close(std::function<void()> done) {
     return;
   }
   done_ = true;
+  closing_ = true;
+  paused_ = false;
   close_done_ = std::move(done);
-  CloseAfterWrites();
+  const char normal[2] = {0x03, static_cast<char>(0xe8)};  // 1000, a normal close
+  AppendFrame(Opcode::kClose, std::string_view(normal, 2));
+  deadline_.expires_after(kDialTimeout);
+  deadline_.async_wait([self = shared_from_this()](error_code ec) {
+    if (!ec) self->FinishClose();
+  });
+  Pump();
+}
+
+void Websocket::FinishClose() {
+  auto done = std::exchange(close_done_, nullptr);
+  closing_ = false;
+  if (!done) return;
+  // close_notify leaves with what is gathered; the socket closes without waiting for it.
+  tls_->Shutdown();
+  Flush();
+  Abandon();
+  done();
 }
 
 void Websocket::Abandon() {
   done_ = true;
-  beast::error_code ignored;
-  beast::get_lowest_layer(ws_).socket().close(ignored);
-  ws_.next_layer().Discard();
+  closing_ = false;
+  close_done_ = nullptr;
+  resolver_.cancel();
+  deadline_.cancel();
+  idle_.cancel();
+  error_code ignored;
+  socket_.close(ignored);
+  gathered_.clear();
 }
 
 void Websocket::Fail(const std::string& cause) {
+  if (closing_) return FinishClose();
   if (done_) return;
   done_ = true;
   if (handlers_.on_failure) handlers_.on_failure(cause);

@@ -1,20 +1,24 @@
 // One TLS websocket to the data channel's stream address: dialled, then read message by message
 // and written in order. Everything runs on the io_context's one thread.
+//
+// The websocket speaks TLS itself, over a plain socket: each read takes what the socket holds and
+// handles every frame in it at once, and the frames queued while a write is in flight leave
+// together, encrypted into a few records, in one send.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/ssl/ssl_stream.hpp>
-#include <boost/beast/websocket/stream.hpp>
-#include <deque>
+#include <boost/asio/steady_timer.hpp>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "internal/tunnel/session/batching_stream.h"
+#include "internal/tls/engine.h"
 #include "internal/tunnel/session/message_ids.h"
+#include "internal/tunnel/session/websocket_frame.h"
 
 namespace orvo::tunnel::session {
 
@@ -39,12 +43,13 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
   Websocket(boost::asio::io_context& io, boost::asio::ssl::context& tls, Handlers handlers);
 
   // Connects, checks the server's certificate for the host, upgrades and sends `open_frame` as a
-  // text message ahead of anything queued; `done` gets an empty text on success, else the cause.
+  // text message; `done` gets an empty text on success, else the cause.
   void Dial(const StreamUrl& url, std::string open_frame,
             std::function<void(const std::string& error)> done);
-  // Queues a message; messages go out in the order queued, each its own websocket message.
-  // Dropped once the websocket failed or is closing.
-  void Send(std::shared_ptr<const std::string> bytes, bool text = false);
+  // Queues a binary message; messages go out in the order queued, each its own websocket message.
+  // Dropped until the upgrade (what must arrive is sent again once open), and once the websocket
+  // failed or is closing.
+  void Send(std::shared_ptr<const std::string> bytes);
   // Reads message after message until the websocket fails or closes, or reading is paused;
   // called again, it resumes.
   void Read();
@@ -53,34 +58,74 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
   // Upgraded, and neither failed nor closing.
   bool open() const { return open_ && !done_; }
   // Sends a close frame after the messages sent so far; later ones are dropped. `done` is called
-  // when the peer answered, failed, or `io` gave up. Handlers are no longer called.
+  // when the peer answered, failed, or gave no answer in time. Handlers are no longer called.
   void Close(std::function<void()> done);
   // Drops the connection at once; no handler is called after this.
   void Abandon();
 
  private:
-  struct Pending {
-    std::shared_ptr<const std::string> bytes;
-    bool text;
-  };
-  // Frames `payload` (masked, as a client must) straight into the gathered writes.
-  void AppendFrame(std::string_view payload, bool text);
-  void CloseAfterWrites();
+  // Dialling, step by step; `fail` reports a step's failure as the dial's.
+  using DialFailure = std::function<void(const std::string& step, const std::string& cause)>;
+  void Handshake(std::function<void()> next, DialFailure fail);
+  void Upgrade(const std::string& host, const StreamUrl& url, std::function<void()> next,
+               DialFailure fail);
+  void AwaitUpgrade(const std::string& key, std::function<void()> next, DialFailure fail);
+  // Reads the socket once and hands the ciphertext to TLS.
+  void ReadSocket(std::function<void(const boost::system::error_code&)> next);
+
+  // Decrypts what TLS holds, one piece: its size, 0 when nothing is left, -1 on failure.
+  long DecryptSome();
+  std::string_view Unparsed() const;
+  void DropParsed();
+
+  // Handles what is decrypted already, then reads the socket for more, until paused or done.
+  void Pump();
+  // Handles the frames decrypted so far; false when reading must stop for now.
+  bool HandleFrames();
+  void HandleFrame(const Frame& frame);
+  void Deliver(std::string_view message);
+  void WatchIdle();
+
+  void AppendFrame(Opcode opcode, std::string_view payload);
+  // Encrypts what is gathered and writes it now, unless earlier bytes still wait for room.
+  void Flush();
+  void WriteFailed(const std::string& cause);
+  void PeerClosed(std::string_view payload);
+  void FinishClose();
   void Fail(const std::string& cause);
 
-  // Beneath the websocket, its writes are gathered: a burst of messages leaves as one record.
-  boost::beast::websocket::stream<
-      BatchingStream<boost::beast::ssl_stream<boost::beast::tcp_stream>>>
-      ws_;
+  boost::asio::ip::tcp::resolver resolver_;
+  boost::asio::ip::tcp::socket socket_;
+  boost::asio::steady_timer deadline_;  // the dial, then the close
+  boost::asio::steady_timer idle_;
+  boost::asio::ssl::context& tls_context_;
+  std::unique_ptr<tls::Engine> tls_;
   Handlers handlers_;
-  boost::beast::flat_buffer read_buffer_;
-  std::deque<Pending> queue_;  // until the upgrade
-  RandomPool masks_;
-  bool closing_ = false;
-  bool reading_ = false;
+  RandomPool random_;
+
+  std::string received_;     // ciphertext, one socket read
+  std::vector<char> plain_;  // decrypted: handled up to `parsed_`, filled up to `plain_size_`
+  size_t parsed_ = 0;
+  size_t plain_size_ = 0;
+  std::string fragments_;  // a message sent in several frames, so far
+  bool fragmented_ = false;
+  std::string gathered_;  // frames for the next write
+  std::string writing_;   // ciphertext the kernel has not taken yet
+
+  bool tls_ready_ = false;
+  bool flush_posted_ = false;
+  bool writing_in_flight_ = false;  // the kernel took part of `writing_`; the rest waits for room
+  bool write_failed_ = false;
+  bool blocked_on_writes_ = false;
+  bool reading_ = false;   // a socket read is in flight
+  bool handling_ = false;  // inside HandleFrames
   bool paused_ = false;
   bool open_ = false;
-  bool done_ = false;  // failed, closing or abandoned: no more handler calls
+  bool timed_out_ = false;
+  bool heard_ = false;  // since the idle check last looked
+  bool pinged_ = false;
+  bool closing_ = false;  // our close frame is out; waiting for the peer's
+  bool done_ = false;     // failed, closing or abandoned: no more handler calls
   std::function<void()> close_done_;
 };
 

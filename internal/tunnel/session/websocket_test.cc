@@ -1,0 +1,335 @@
+#include "internal/tunnel/session/websocket.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "internal/encoding/base64.h"
+#include "testing/certs/certs.h"
+
+namespace orvo::tunnel::session {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using namespace std::chrono_literals;
+
+std::string Frame(uint8_t first, std::string_view payload) {
+  std::string frame(1, static_cast<char>(first));
+  if (payload.size() < 126) {
+    frame += static_cast<char>(payload.size());
+  } else if (payload.size() <= 0xffff) {
+    frame += static_cast<char>(126);
+    frame += static_cast<char>(payload.size() >> 8);
+    frame += static_cast<char>(payload.size());
+  } else {
+    frame += static_cast<char>(127);
+    for (int shift = 56; shift >= 0; shift -= 8)
+      frame += static_cast<char>(payload.size() >> shift);
+  }
+  return frame + std::string(payload);
+}
+
+struct ClientFrame {
+  uint8_t opcode;
+  std::string payload;
+};
+
+// The server end of one websocket, on a thread of its own: plain blocking OpenSSL over a
+// loopback socket, running a script against what the client sends.
+class ScriptedPeer {
+ public:
+  using Script = std::function<void(ScriptedPeer&)>;
+
+  // `answer` replaces the 101 answer when set ("{accept}" stands for the key's proof).
+  explicit ScriptedPeer(Script script, std::optional<std::string> answer = std::nullopt)
+      : certificates_(certs::MakeTestCertificates()) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        listen(listener_, 1) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      throw std::runtime_error("cannot listen");
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread(
+        [this, script = std::move(script), answer = std::move(answer)] { Serve(script, answer); });
+  }
+  ~ScriptedPeer() {
+    shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    close(listener_);
+  }
+
+  StreamUrl url() const { return {"127.0.0.1", std::to_string(port_), "/v1/data?role=x"}; }
+  const std::string& ca_pem() const { return certificates_.ca_pem; }
+  // What the peer saw: the request, then each frame the client sent.
+  const std::string& request() const { return request_; }
+
+  void Send(const std::string& bytes) {
+    SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size()));
+  }
+  // The client's next frame, unmasked; nullopt once the connection ended.
+  std::optional<ClientFrame> Next() {
+    std::string header = Take(2);
+    if (header.size() < 2) return std::nullopt;
+    uint64_t length = static_cast<unsigned char>(header[1]) & 0x7f;
+    if (length >= 126) {
+      std::string more = Take(length == 126 ? 2 : 8);
+      length = 0;
+      for (char c : more) length = length << 8 | static_cast<unsigned char>(c);
+    }
+    std::string mask = Take(4);
+    std::string payload = Take(length);
+    if (mask.size() < 4 || payload.size() < length) return std::nullopt;
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] ^= mask[i & 3];
+    return ClientFrame{static_cast<uint8_t>(header[0] & 0x0f), payload};
+  }
+  // The client's frames up to and with the first of `opcode`.
+  std::vector<ClientFrame> Until(uint8_t opcode) {
+    std::vector<ClientFrame> frames;
+    while (std::optional<ClientFrame> frame = Next()) {
+      frames.push_back(*frame);
+      if (frame->opcode == opcode) break;
+    }
+    return frames;
+  }
+
+ private:
+  void Serve(const Script& script, const std::optional<std::string>& answer) {
+    int fd = accept(listener_, nullptr, nullptr);
+    if (fd < 0) return;
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    BIO* cert = BIO_new_mem_buf(certificates_.cert_pem.data(), -1);
+    BIO* key = BIO_new_mem_buf(certificates_.key_pem.data(), -1);
+    SSL_CTX_use_certificate(context, PEM_read_bio_X509(cert, nullptr, nullptr, nullptr));
+    SSL_CTX_use_PrivateKey(context, PEM_read_bio_PrivateKey(key, nullptr, nullptr, nullptr));
+    ssl_ = SSL_new(context);
+    SSL_set_fd(ssl_, fd);
+    if (SSL_accept(ssl_) == 1) {
+      while (request_.find("\r\n\r\n") == std::string::npos) {
+        std::string more = Take(1);
+        if (more.empty()) break;
+        request_ += more;
+      }
+      std::string text = answer.value_or(
+          "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+          "Sec-WebSocket-Accept: {accept}\r\n\r\n");
+      if (size_t at = text.find("{accept}"); at != std::string::npos) text.replace(at, 8, Accept());
+      Send(text);
+      script(*this);
+    }
+    SSL_shutdown(ssl_);
+    SSL_free(ssl_);
+    ssl_ = nullptr;
+    SSL_CTX_free(context);
+    BIO_free(cert);
+    BIO_free(key);
+    close(fd);
+  }
+
+  std::string Accept() const {
+    const std::string marker = "Sec-WebSocket-Key: ";
+    size_t at = request_.find(marker) + marker.size();
+    std::string text = request_.substr(at, request_.find("\r\n", at) - at) +
+                       "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha1(), nullptr);
+    return encoding::Base64Encode(std::string_view(reinterpret_cast<char*>(digest), size));
+  }
+
+  std::string Take(size_t n) {
+    std::string bytes(n, '\0');
+    size_t got = 0;
+    while (got < n) {
+      int read = SSL_read(ssl_, bytes.data() + got, static_cast<int>(n - got));
+      if (read <= 0) break;
+      got += static_cast<size_t>(read);
+    }
+    bytes.resize(got);
+    return bytes;
+  }
+
+  certs::TestCertificates certificates_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  SSL* ssl_ = nullptr;
+  std::string request_;
+};
+
+// One websocket dialled to a peer, run on this thread's io_context until it is done with.
+struct Client {
+  explicit Client(const ScriptedPeer& peer, bool trust = true) {
+    if (trust) tls.add_certificate_authority(boost::asio::buffer(peer.ca_pem()));
+    ws = std::make_shared<Websocket>(io, tls,
+                                     Websocket::Handlers{[this](std::string_view message) {
+                                                           messages.emplace_back(message);
+                                                           if (on_message) on_message(message);
+                                                         },
+                                                         [this](const std::string& cause) {
+                                                           failure = cause;
+                                                           ws->Abandon();
+                                                         }});
+    ws->Dial(peer.url(), "{\"open\":1}", [this](const std::string& error) {
+      dial_error = error;
+      if (error.empty()) {
+        if (on_open) on_open();
+        ws->Read();
+      }
+    });
+  }
+  void Run() { io.run_for(10s); }
+
+  boost::asio::io_context io;
+  boost::asio::ssl::context tls{boost::asio::ssl::context::tls_client};
+  std::shared_ptr<Websocket> ws;
+  std::function<void()> on_open;
+  std::function<void(std::string_view)> on_message;
+  std::optional<std::string> dial_error;
+  std::vector<std::string> messages;
+  std::optional<std::string> failure;
+};
+
+TEST(WebsocketTest, UpgradesAndOpensWithTheOpenFrame) {
+  std::vector<ClientFrame> frames;
+  ScriptedPeer peer([&](ScriptedPeer& p) { frames = p.Until(0x8); });
+  Client client(peer);
+  client.on_open = [&] {
+    client.ws->Send(std::make_shared<const std::string>("after"));
+    client.ws->Close([&] { client.io.stop(); });
+  };
+  client.Run();
+  EXPECT_EQ(client.dial_error, "");
+  EXPECT_THAT(peer.request(), HasSubstr("GET /v1/data?role=x HTTP/1.1\r\n"));
+  EXPECT_THAT(peer.request(), HasSubstr("Host: 127.0.0.1:" + peer.url().port + "\r\n"));
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[0].opcode, 0x1);
+  EXPECT_EQ(frames[0].payload, "{\"open\":1}");
+  EXPECT_EQ(frames[1].opcode, 0x2);
+  EXPECT_EQ(frames[1].payload, "after");
+  EXPECT_EQ(frames[2].opcode, 0x8);
+  EXPECT_EQ(frames[2].payload, std::string("\x03\xe8", 2));  // a normal close
+}
+
+TEST(WebsocketTest, ReassemblesFragmentsAndAnswersPingsBetweenThem) {
+  std::vector<ClientFrame> frames;
+  const std::string big(70000, 'b');
+  ScriptedPeer peer([&](ScriptedPeer& p) {
+    p.Send(Frame(0x82, "one") + Frame(0x01, "t") + Frame(0x89, "are you there") + Frame(0x00, "w") +
+           Frame(0x80, "o") + Frame(0x82, big) + Frame(0x88, "\x03\xe9"));
+    frames = p.Until(0x8);
+  });
+  Client client(peer);
+  client.Run();
+  EXPECT_THAT(client.messages, ElementsAre("one", "two", big));
+  EXPECT_EQ(client.failure, "websocket closed by the service (code 1001)");
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[1].opcode, 0xA);
+  EXPECT_EQ(frames[1].payload, "are you there");
+  EXPECT_EQ(frames[2].opcode, 0x8);
+  EXPECT_EQ(frames[2].payload, "\x03\xe9") << "the close is answered with its own code";
+}
+
+TEST(WebsocketTest, FramesNoServerMaySendFailTheWebsocket) {
+  struct {
+    std::string bytes;
+    const char* cause;
+  } cases[] = {
+      {std::string("\x82\x81", 2) + "mask" + "x", "masked frame from the server"},
+      {Frame(0xC2, "x"), "reserved bits set"},
+      {Frame(0x83, "x"), "unknown opcode 3"},
+      {Frame(0x09, "x"), "fragmented or long control frame"},
+      {Frame(0x89, std::string(126, 'p')), "fragmented or long control frame"},
+      {std::string("\x82\x7f\x00\x00\x00\x00\x00\x20\x00\x00", 10), "message too big"},
+      {Frame(0x80, "x"), "a continuation without a message"},
+      {Frame(0x02, "x") + Frame(0x82, "y"), "a new message inside a fragmented one"},
+      {Frame(0x02, std::string(600000, 'a')) + Frame(0x80, std::string(600000, 'a')),
+       "message too big"},
+  };
+  for (const auto& c : cases) {
+    ScriptedPeer peer([&](ScriptedPeer& p) {
+      p.Send(c.bytes);
+      p.Until(0xFF);  // until the client hangs up
+    });
+    Client client(peer);
+    client.Run();
+    EXPECT_EQ(client.failure, std::string("websocket read: ") + c.cause) << c.cause;
+    EXPECT_TRUE(client.messages.empty()) << c.cause;
+  }
+}
+
+TEST(WebsocketTest, RefusedUpgradesFailTheDial) {
+  struct {
+    const char* answer;
+    const char* error;
+  } cases[] = {
+      {"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n",
+       "websocket upgrade: declined with HTTP status 403"},
+      {"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+       "Sec-WebSocket-Accept: c29tZXRoaW5nIGVsc2U=\r\n\r\n",
+       "websocket upgrade: the answer's Sec-WebSocket-Accept does not match the key"},
+      {"HTTP/1.1 101 Switching Protocols\r\nSec-WebSocket-Accept: {accept}\r\n\r\n",
+       "websocket upgrade: the answer does not upgrade to a websocket"},
+  };
+  for (const auto& c : cases) {
+    ScriptedPeer peer([](ScriptedPeer&) {}, std::string(c.answer));
+    Client client(peer);
+    client.Run();
+    EXPECT_EQ(client.dial_error, c.error);
+  }
+}
+
+TEST(WebsocketTest, AnUntrustedCertificateFailsTheHandshake) {
+  ScriptedPeer peer([](ScriptedPeer&) {});
+  Client client(peer, /*trust=*/false);
+  client.Run();
+  EXPECT_EQ(client.dial_error, "tls handshake: unable to get local issuer certificate");
+}
+
+TEST(WebsocketTest, CloseWaitsForThePeersAnswerAndDropsLaterMessages) {
+  std::vector<ClientFrame> frames;
+  ScriptedPeer peer([&](ScriptedPeer& p) {
+    frames = p.Until(0x8);
+    p.Send(Frame(0x82, "late") + Frame(0x88, "\x03\xe8"));
+  });
+  Client client(peer);
+  bool closed = false;
+  client.on_open = [&] {
+    for (int i = 0; i < 100; ++i) client.ws->Send(std::make_shared<const std::string>(1000, 'm'));
+    client.ws->Close([&] {
+      closed = true;
+      client.io.stop();
+    });
+    client.ws->Send(std::make_shared<const std::string>("after the close"));
+  };
+  client.Run();
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(client.messages.empty()) << "no handler runs once closing";
+  ASSERT_EQ(frames.size(), 102u);
+  EXPECT_EQ(frames[100].payload, std::string(1000, 'm'));
+  EXPECT_EQ(frames[101].opcode, 0x8);
+}
+
+}  // namespace
+}  // namespace orvo::tunnel::session
