@@ -318,10 +318,15 @@ TEST_F(TunnelBench, Figures) {
       "orvo tunnel download, 200 MB", [&] { Download(local, 200 * kMB); }, 200 * kMB);
 
   // A short upload under strace, apart from the timed runs it would slow down.
-  long writes = WriteSyscalls(orvo, [&] { Upload(sink, local, ++tag, 20 * kMB); });
-  if (writes >= 0) {
+  if (auto calls = Syscalls(orvo, [&] { Upload(sink, local, ++tag, 20 * kMB); })) {
+    auto per_mib = [&](std::initializer_list<const char*> names) {
+      return static_cast<double>(CallsOf(*calls, names)) / 20;
+    };
     std::printf("%-34s %.0f per MiB uploaded (strace -c -f, 20 MB)\n", "orvo write system calls",
-                static_cast<double>(writes) / 20);
+                per_mib({"write", "writev", "sendmsg", "sendto", "sendmmsg"}));
+    std::printf("%-34s %.0f reads, %.0f epoll waits per MiB\n", "",
+                per_mib({"read", "readv", "recvfrom", "recvmsg", "recvmmsg"}),
+                per_mib({"epoll_wait", "epoll_pwait"}));
   } else {
     std::printf("%-34s not measured (strace missing or not permitted)\n",
                 "orvo write system calls");

@@ -16,8 +16,9 @@ namespace orvo::tunnel::session {
 
 // Most bytes from the agent queued for local sockets; beyond it agent payloads wait.
 inline constexpr size_t kMaxQueuedLocal = 4 << 20;
-// Most bytes read from a local socket at once, so one read fits the free window.
-inline constexpr size_t kLocalReadSize = 16 << 10;
+// Most bytes read from a local socket at once: one read fits the free window and, with its
+// header, one multiplexer frame, and a fast sender costs few reads.
+inline constexpr size_t kLocalReadSize = 64 << 10;
 
 class Forwarder {
  public:

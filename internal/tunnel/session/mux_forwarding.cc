@@ -14,6 +14,7 @@ using tcp = boost::asio::ip::tcp;
 
 // A read and its frame header fill whole payloads, with no short one after them.
 constexpr size_t kReadSize = kLocalReadSize - smux::kHeaderSize;
+static_assert(kReadSize <= smux::kMaxData, "one read is one frame");
 
 class MuxForwarder : public Forwarder {
  public:
