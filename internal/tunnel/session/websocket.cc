@@ -2,7 +2,6 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/post.hpp>
-#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -16,10 +15,6 @@ namespace asio = boost::asio;
 using boost::system::error_code;
 using tcp = asio::ip::tcp;
 
-// Connecting, the TLS handshake and the upgrade together, and the wait for the peer's close.
-constexpr auto kDialTimeout = std::chrono::seconds(30);
-// Nothing heard for this long: the websocket pings, and a peer silent for as long again is gone.
-constexpr auto kIdleTimeout = std::chrono::minutes(5);
 // The largest message taken from the peer; senders cut stream data into small payloads.
 constexpr size_t kMaxMessage = 1 << 20;
 // Ciphertext taken from the socket at once, and plain text decrypted at once.
@@ -55,8 +50,10 @@ StreamUrl ParseStreamUrl(const std::string& url) {
   return parsed;
 }
 
-Websocket::Websocket(asio::io_context& io, asio::ssl::context& tls, Handlers handlers)
-    : resolver_(io),
+Websocket::Websocket(asio::io_context& io, asio::ssl::context& tls, Handlers handlers,
+                     WebsocketTimeouts timeouts)
+    : timeouts_(timeouts),
+      resolver_(io),
       socket_(io),
       deadline_(io),
       idle_(io),
@@ -72,7 +69,7 @@ void Websocket::Dial(const StreamUrl& url, std::string open_frame,
     self->Abandon();
     done(step + ": " + (self->timed_out_ ? "timed out" : cause));
   };
-  deadline_.expires_after(kDialTimeout);
+  deadline_.expires_after(timeouts_.dial);
   deadline_.async_wait([self](error_code ec) {
     if (ec || self->open_) return;
     // The step under way ends with an aborted operation and reports the time-out.
@@ -301,7 +298,7 @@ void Websocket::PeerClosed(std::string_view payload) {
 }
 
 void Websocket::WatchIdle() {
-  idle_.expires_after(kIdleTimeout);
+  idle_.expires_after(timeouts_.idle);
   idle_.async_wait([self = shared_from_this()](error_code ec) {
     if (ec || self->done_) return;
     // While reading waits for this end, silence says nothing about the peer.
@@ -312,7 +309,7 @@ void Websocket::WatchIdle() {
       self->pinged_ = true;
       self->AppendFrame(Opcode::kPing, "");
     } else {
-      return self->Fail("websocket read: nothing heard from the service for 10 minutes");
+      return self->Fail("websocket read: the service stopped answering");
     }
     self->WatchIdle();
   });
@@ -382,7 +379,7 @@ void Websocket::Close(std::function<void()> done) {
   close_done_ = std::move(done);
   const char normal[2] = {0x03, static_cast<char>(0xe8)};  // 1000, a normal close
   AppendFrame(Opcode::kClose, std::string_view(normal, 2));
-  deadline_.expires_after(kDialTimeout);
+  deadline_.expires_after(timeouts_.dial);
   deadline_.async_wait([self = shared_from_this()](error_code ec) {
     if (!ec) self->FinishClose();
   });

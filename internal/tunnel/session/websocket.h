@@ -10,6 +10,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +32,13 @@ struct StreamUrl {
 // Splits a "wss://host[:port]/path?query" address. Throws orvo::Error for any other form.
 StreamUrl ParseStreamUrl(const std::string& url);
 
+struct WebsocketTimeouts {
+  // Connecting, the TLS handshake and the upgrade together; also the wait for the peer's close.
+  std::chrono::milliseconds dial = std::chrono::seconds(30);
+  // Nothing heard for this long: the websocket pings, and a peer silent for as long again is gone.
+  std::chrono::milliseconds idle = std::chrono::minutes(5);
+};
+
 class Websocket : public std::enable_shared_from_this<Websocket> {
  public:
   struct Handlers {
@@ -40,7 +48,8 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
     std::function<void(const std::string& cause)> on_failure;
   };
 
-  Websocket(boost::asio::io_context& io, boost::asio::ssl::context& tls, Handlers handlers);
+  Websocket(boost::asio::io_context& io, boost::asio::ssl::context& tls, Handlers handlers,
+            WebsocketTimeouts timeouts = {});
 
   // Connects, checks the server's certificate for the host, upgrades and sends `open_frame` as a
   // text message; `done` gets an empty text on success, else the cause.
@@ -94,6 +103,7 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
   void FinishClose();
   void Fail(const std::string& cause);
 
+  WebsocketTimeouts timeouts_;
   boost::asio::ip::tcp::resolver resolver_;
   boost::asio::ip::tcp::socket socket_;
   boost::asio::steady_timer deadline_;  // the dial, then the close

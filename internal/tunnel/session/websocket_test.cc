@@ -75,9 +75,13 @@ class ScriptedPeer {
         [this, script = std::move(script), answer = std::move(answer)] { Serve(script, answer); });
   }
   ~ScriptedPeer() {
-    shutdown(listener_, SHUT_RDWR);
-    thread_.join();
+    Finish();
     close(listener_);
+  }
+  // Waits until the script ran to its end; what it recorded is complete then.
+  void Finish() {
+    shutdown(listener_, SHUT_RDWR);  // a client that never connected
+    if (thread_.joinable()) thread_.join();
   }
 
   StreamUrl url() const { return {"127.0.0.1", std::to_string(port_), "/v1/data?role=x"}; }
@@ -180,8 +184,10 @@ class ScriptedPeer {
 
 // One websocket dialled to a peer, run on this thread's io_context until it is done with.
 struct Client {
-  explicit Client(const ScriptedPeer& peer, bool trust = true) {
-    if (trust) tls.add_certificate_authority(boost::asio::buffer(peer.ca_pem()));
+  explicit Client(const ScriptedPeer& peer, bool trust = true, WebsocketTimeouts timeouts = {})
+      : Client(peer.url(), trust ? peer.ca_pem() : "", timeouts) {}
+  Client(const StreamUrl& url, const std::string& ca_pem, WebsocketTimeouts timeouts) {
+    if (!ca_pem.empty()) tls.add_certificate_authority(boost::asio::buffer(ca_pem));
     ws = std::make_shared<Websocket>(io, tls,
                                      Websocket::Handlers{[this](std::string_view message) {
                                                            messages.emplace_back(message);
@@ -190,8 +196,9 @@ struct Client {
                                                          [this](const std::string& cause) {
                                                            failure = cause;
                                                            ws->Abandon();
-                                                         }});
-    ws->Dial(peer.url(), "{\"open\":1}", [this](const std::string& error) {
+                                                         }},
+                                     timeouts);
+    ws->Dial(url, "{\"open\":1}", [this](const std::string& error) {
       dial_error = error;
       if (error.empty()) {
         if (on_open) on_open();
@@ -220,6 +227,7 @@ TEST(WebsocketTest, UpgradesAndOpensWithTheOpenFrame) {
     client.ws->Close([&] { client.io.stop(); });
   };
   client.Run();
+  peer.Finish();
   EXPECT_EQ(client.dial_error, "");
   EXPECT_THAT(peer.request(), HasSubstr("GET /v1/data?role=x HTTP/1.1\r\n"));
   EXPECT_THAT(peer.request(), HasSubstr("Host: 127.0.0.1:" + peer.url().port + "\r\n"));
@@ -242,6 +250,7 @@ TEST(WebsocketTest, ReassemblesFragmentsAndAnswersPingsBetweenThem) {
   });
   Client client(peer);
   client.Run();
+  peer.Finish();
   EXPECT_THAT(client.messages, ElementsAre("one", "two", big));
   EXPECT_EQ(client.failure, "websocket closed by the service (code 1001)");
   ASSERT_EQ(frames.size(), 3u);
@@ -324,11 +333,54 @@ TEST(WebsocketTest, CloseWaitsForThePeersAnswerAndDropsLaterMessages) {
     client.ws->Send(std::make_shared<const std::string>("after the close"));
   };
   client.Run();
+  peer.Finish();
   EXPECT_TRUE(closed);
   EXPECT_TRUE(client.messages.empty()) << "no handler runs once closing";
   ASSERT_EQ(frames.size(), 102u);
   EXPECT_EQ(frames[100].payload, std::string(1000, 'm'));
   EXPECT_EQ(frames[101].opcode, 0x8);
+}
+
+TEST(WebsocketTest, ASilentPeerIsPingedAndThenGivenUp) {
+  std::vector<ClientFrame> frames;
+  ScriptedPeer peer([&](ScriptedPeer& p) { frames = p.Until(0xFF); });
+  Client client(peer, true, {.idle = 50ms});
+  client.Run();
+  peer.Finish();
+  EXPECT_EQ(client.failure, "websocket read: the service stopped answering");
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[1].opcode, 0x9);
+}
+
+TEST(WebsocketTest, APeerThatAnswersPingsStaysOpen) {
+  int pings = 0;
+  ScriptedPeer peer([&](ScriptedPeer& p) {
+    while (std::optional<ClientFrame> frame = p.Next()) {
+      if (frame->opcode != 0x9) continue;
+      p.Send(++pings < 3 ? Frame(0x8A, frame->payload) : Frame(0x88, "\x03\xe8"));
+    }
+  });
+  Client client(peer, true, {.idle = 50ms});
+  client.Run();
+  peer.Finish();
+  EXPECT_EQ(pings, 3);
+  EXPECT_EQ(client.failure, "websocket closed by the service (code 1000)");
+}
+
+TEST(WebsocketTest, ADialThatHangsTimesOut) {
+  // A listener that never accepts: the connection is made, the handshake never answered.
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  Client client({"127.0.0.1", std::to_string(ntohs(address.sin_port)), "/"}, "", {.dial = 100ms});
+  client.Run();
+  close(listener);
+  EXPECT_EQ(client.dial_error, "tls handshake: timed out");
 }
 
 }  // namespace
