@@ -1,27 +1,10 @@
 #include "internal/registry.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "internal/ascii.h"
 #include "internal/process_env.h"
 #include "orvo/builtin_settings.h"
 
 namespace orvo {
-namespace {
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
-
-}  // namespace
 
 bool ParseBool(const std::string& text) {
   return text == "1" || text == "t" || text == "T" || text == "TRUE" || text == "true" ||
@@ -37,7 +20,7 @@ Registry& Registry::Global() {
 
 void Registry::SetEnvPrefix(const std::string& prefix) {
   std::lock_guard lock(mutex_);
-  prefix_ = Upper(prefix);
+  prefix_ = AsciiUpper(prefix);
 }
 
 void Registry::AutomaticEnv() {
@@ -47,24 +30,24 @@ void Registry::AutomaticEnv() {
 
 void Registry::BindFlag(const std::string& key, FlagBinding flag) {
   std::lock_guard lock(mutex_);
-  flags_[Lower(key)] = std::move(flag);
+  flags_[AsciiLower(key)] = std::move(flag);
 }
 
 void Registry::BindEnv(const std::string& key, std::vector<std::string> names) {
   std::lock_guard lock(mutex_);
-  env_bindings_[Lower(key)] = std::move(names);
+  env_bindings_[AsciiLower(key)] = std::move(names);
 }
 
 void Registry::Set(const std::string& key, std::any value) {
   std::lock_guard lock(mutex_);
-  set_[Lower(key)] = std::move(value);
+  set_[AsciiLower(key)] = std::move(value);
 }
 
 void Registry::UnsetPrefix(const std::string& prefix) {
   std::map<std::string, std::any> dropped;
   {
     std::lock_guard lock(mutex_);
-    const std::string start = Lower(prefix);
+    const std::string start = AsciiLower(prefix);
     auto first = set_.lower_bound(start);
     auto last = first;
     while (last != set_.end() && last->first.starts_with(start)) ++last;
@@ -81,12 +64,12 @@ std::optional<std::string> Registry::Env(const std::string& name) const {
 
 std::optional<std::any> Registry::Get(const std::string& key) const {
   std::lock_guard lock(mutex_);
-  const std::string k = Lower(key);
+  const std::string k = AsciiLower(key);
   if (auto it = set_.find(k); it != set_.end()) return it->second;
   auto flag = flags_.find(k);
   if (flag != flags_.end() && flag->second.given()) return std::any(flag->second.value());
   if (automatic_env_) {
-    std::string name = prefix_.empty() ? Upper(k) : prefix_ + "_" + Upper(k);
+    std::string name = prefix_.empty() ? AsciiUpper(k) : prefix_ + "_" + AsciiUpper(k);
     if (auto value = Env(name)) return std::any(*value);
   }
   if (auto bound = env_bindings_.find(k); bound != env_bindings_.end()) {
@@ -116,7 +99,7 @@ bool Registry::GetBool(const std::string& key) const {
 std::string Registry::Setting(const std::string& key) const {
   if (auto value = GetString(key); !value.empty()) return value;
   for (const auto& setting : builtin::kSettings) {
-    if (Lower(setting.key) == Lower(key)) return setting.value;
+    if (AsciiLower(setting.key) == AsciiLower(key)) return setting.value;
   }
   return "";
 }

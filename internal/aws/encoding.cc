@@ -3,17 +3,9 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-#include <cctype>
-
 #include "internal/error.h"
 
 namespace orvo::aws {
-
-std::string AsciiLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string HmacSha256(std::string_view key, std::string_view data) {
   unsigned char mac[EVP_MAX_MD_SIZE];

@@ -14,7 +14,4 @@ std::string HmacSha256(std::string_view key, std::string_view data);
 // hexadecimal; '/' stays as it is when `keep_slash` is set.
 std::string UriEncode(std::string_view text, bool keep_slash);
 
-// `text` with A-Z folded to a-z, as header names and the shared files' keys compare.
-std::string AsciiLower(std::string_view text);
-
 }  // namespace orvo::aws

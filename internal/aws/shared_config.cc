@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <sstream>
 
+#include "internal/ascii.h"
 #include "internal/aws/encoding.h"
 #include "internal/error.h"
 #include "internal/read_file.h"

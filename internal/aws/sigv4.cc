@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "internal/ascii.h"
 #include "internal/aws/encoding.h"
 #include "internal/encoding/hex.h"
 #include "internal/encoding/sha256.h"

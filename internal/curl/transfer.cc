@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "internal/ascii.h"
 #include "internal/error.h"
 
 namespace orvo::curl {
@@ -52,8 +53,7 @@ size_t AppendHeader(char* data, size_t size, size_t count, void* user) {
   }
   size_t colon = line.find(':');
   if (colon == std::string_view::npos) return line.size();
-  std::string name;
-  for (char c : line.substr(0, colon)) name += static_cast<char>(std::tolower(c));
+  std::string name = AsciiLower(line.substr(0, colon));
   std::string_view value = line.substr(colon + 1);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
   while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) {

@@ -1,6 +1,6 @@
 #include "internal/encoding/url.h"
 
-#include <cctype>
+#include "internal/ascii.h"
 
 namespace orvo::encoding {
 namespace {
@@ -23,11 +23,7 @@ Authority FindAuthority(std::string_view url) {
 std::string UrlScheme(std::string_view url) {
   size_t separator = url.find("://");
   if (separator == std::string_view::npos) return "";
-  std::string scheme;
-  for (char c : url.substr(0, separator)) {
-    scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return scheme;
+  return AsciiLower(url.substr(0, separator));
 }
 
 std::string UrlHost(std::string_view url) {

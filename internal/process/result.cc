@@ -1,7 +1,6 @@
 #include <string.h>
 
-#include <cctype>
-
+#include "internal/ascii.h"
 #include "internal/error.h"
 #include "internal/process/process.h"
 
@@ -11,7 +10,7 @@ std::string Result::Status() const {
   if (signal == 0) return "exit status " + std::to_string(exit_code);
   const char* description = sigdescr_np(signal);
   std::string name = description ? description : "signal " + std::to_string(signal);
-  if (!name.empty()) name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+  if (!name.empty()) name[0] = AsciiLower(name[0]);
   return "signal: " + name;
 }
 

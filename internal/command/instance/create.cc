@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <cctype>
 
+#include "internal/ascii.h"
 #include "internal/command/instance/commands.h"
 #include "internal/command/kit/prompt_flags.h"
 #include "internal/config/config.h"
@@ -31,9 +31,8 @@ cp::PlanType PlanOf(const std::string& text) {
   return cp::PLAN_TYPE_UNSPECIFIED;
 }
 
-cp::Region RegionOf(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
+cp::Region RegionOf(std::string_view original) {
+  const std::string text = AsciiLower(original);
   if (text == "eu") return cp::REGION_EU;
   if (text == "us") return cp::REGION_US;
   return cp::REGION_UNSPECIFIED;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "internal/ascii.h"
 #include "internal/error.h"
 #include "internal/read_file.h"
 
@@ -14,13 +15,6 @@ using Json = nlohmann::ordered_json;
 
 // A files list is text of one line per file; far past this it is no such list.
 constexpr size_t kMaxFilesFileBytes = size_t{64} << 20;
-
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 // The decoder's reason without the library's "[json.exception...] " tag.
 std::string DecoderReason(const Json::exception& error) {
@@ -50,7 +44,7 @@ cp::Dependency ToDependency(const Json& entry, size_t pos) {
                                   {"reference", &cp::Dependency::set_reference}};
   for (const auto& [key, value] : entry.items()) {
     for (const Field& field : kFields) {
-      if (!EqualsIgnoringCase(key, field.key) || value.is_null()) continue;
+      if (!AsciiEqualsIgnoringCase(key, field.key) || value.is_null()) continue;
       if (!value.is_string()) {
         throw Error("cannot read a JSON " + std::string(value.type_name()) + " as the " +
                     field.key + " of the dependency at pos " + std::to_string(pos));

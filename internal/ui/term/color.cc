@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdlib>
+
+#include "internal/ascii.h"
 
 namespace orvo::ui::term {
 namespace {
@@ -106,11 +107,6 @@ bool Contains(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 }  // namespace
 
 std::string ForegroundParams(Color color, ColorProfile profile) {
@@ -143,7 +139,7 @@ int NearestBasic(Color color) {
 }
 
 ColorProfile ProfileFromEnvironment(const Probe& probe) {
-  auto env = [&](const char* name) { return Lower(probe.getenv(name).value_or("")); };
+  auto env = [&](const char* name) { return AsciiLower(probe.getenv(name).value_or("")); };
   const std::string force = env("FORCE_COLOR");
   if (force == "0" || force == "false") return ColorProfile::kNone;
   const std::string colorterm = env("COLORTERM");
