@@ -1,9 +1,11 @@
 #include "internal/log/log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 #include "internal/log/duration.h"
 
@@ -82,12 +84,12 @@ std::string ValueText(const Value& value) {
   return std::visit(Visitor{}, value);
 }
 
-// Never destroyed: gRPC's threads may still write a line while the process exits, after every
-// static of ours would be gone.
-std::unique_ptr<Logger>& DefaultSlot() {
-  static auto& logger =
-      *new std::unique_ptr<Logger>(std::make_unique<Logger>(std::cerr, Level::kWarn));
-  return logger;
+// The process-wide logger. Never destroyed: gRPC's threads may still write a line while the
+// process exits, after every static of ours would be gone.
+std::atomic<std::shared_ptr<Logger>>& DefaultSlot() {
+  static auto& slot =
+      *new std::atomic<std::shared_ptr<Logger>>(std::make_shared<Logger>(std::cerr, Level::kWarn));
+  return slot;
 }
 
 }  // namespace
@@ -121,8 +123,15 @@ void Logger::Log(Level level, std::string_view message, std::initializer_list<At
   out_ << line << std::flush;
 }
 
-void Install(Level min, std::ostream& out) { DefaultSlot() = std::make_unique<Logger>(out, min); }
+void Install(Level min, std::ostream& out) {
+  std::shared_ptr<Logger> old = DefaultSlot().exchange(std::make_shared<Logger>(out, min));
+  // Each record holds its logger while it is written, and none starts on the old one now: once
+  // those under way are done, the old logger and its stream may go.
+  while (old.use_count() > 1) std::this_thread::yield();
+}
 
-Logger& Default() { return *DefaultSlot(); }
+void Write(Level level, std::string_view message, std::initializer_list<Attr> attrs) {
+  DefaultSlot().load()->Log(level, message, attrs);
+}
 
 }  // namespace orvo::log

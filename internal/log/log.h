@@ -56,22 +56,25 @@ class Logger {
 std::string FormatRecord(std::chrono::system_clock::time_point time, Level level,
                          std::string_view message, std::initializer_list<Attr> attrs);
 
-// Installs the process-wide logger (Warn on standard error until this is called). It is never
-// destroyed, so threads may log while the process exits; `out` must last as long as it is used.
+// Installs the process-wide logger (Warn on standard error until this is called), from any
+// thread. It returns once no record is being written to the logger it replaces, and none is
+// written there later, so the old `out` may go then; the new `out` must last until replaced. The
+// last logger is never destroyed, so threads may log while the process exits.
 void Install(Level min, std::ostream& out);
-Logger& Default();
+// Writes a record with the process-wide logger.
+void Write(Level level, std::string_view message, std::initializer_list<Attr> attrs = {});
 
 inline void Debug(std::string_view message, std::initializer_list<Attr> attrs = {}) {
-  Default().Log(Level::kDebug, message, attrs);
+  Write(Level::kDebug, message, attrs);
 }
 inline void Info(std::string_view message, std::initializer_list<Attr> attrs = {}) {
-  Default().Log(Level::kInfo, message, attrs);
+  Write(Level::kInfo, message, attrs);
 }
 inline void Warn(std::string_view message, std::initializer_list<Attr> attrs = {}) {
-  Default().Log(Level::kWarn, message, attrs);
+  Write(Level::kWarn, message, attrs);
 }
 inline void Error(std::string_view message, std::initializer_list<Attr> attrs = {}) {
-  Default().Log(Level::kError, message, attrs);
+  Write(Level::kError, message, attrs);
 }
 
 }  // namespace orvo::log

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "internal/log/duration.h"
 
@@ -65,6 +70,28 @@ TEST(Log, MinimumLevelFilters) {
   logger.Log(Level::kWarn, "shown");
   EXPECT_EQ(out.str().find("hidden"), std::string::npos);
   EXPECT_NE(out.str().find("shown"), std::string::npos);
+}
+
+// Tests swap the logger while gRPC's threads may be writing: each swap waits for the record under
+// way, and no record reaches a stream after the swap away from it returned.
+TEST(Log, InstallWaitsForRecordsUnderWay) {
+  std::atomic<bool> stop = false;
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 4; ++i) {
+    writers.emplace_back([&] {
+      while (!stop) Warn("record", {{"n", 1}});
+    });
+  }
+  for (int round = 0; round < 200; ++round) {
+    auto out = std::make_unique<std::ostringstream>();
+    Install(Level::kWarn, *out);
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    Install(Level::kError, std::cerr);  // takes no Warn record
+    out.reset();
+  }
+  stop = true;
+  for (auto& writer : writers) writer.join();
+  Install(Level::kWarn, std::cerr);
 }
 
 TEST(Duration, GoStyleText) {
