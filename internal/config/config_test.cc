@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -322,8 +323,10 @@ TEST_F(ConfigClientCredentialsTest, FirstCallAsksForOneToken) {
   auto channel = config_.Controlplane();
   EXPECT_TRUE(peer_.Requests().empty()) << "dialling asks for nothing";
   ::grpc::Status status = Check(channel);
-  ASSERT_TRUE(status.ok()) << status.error_message();
-  ASSERT_EQ(peer_.Requests().size(), 1u);
+  // What reached the sign-in peer tells a failure's cause.
+  const std::string requests = nlohmann::json(peer_.Requests()).dump();
+  ASSERT_TRUE(status.ok()) << status.error_message() << "\n" << requests;
+  ASSERT_EQ(peer_.Requests().size(), 1u) << requests;
   std::string issued = peer_.Answers().at(0)["answer"]["access_token"];
   EXPECT_EQ(platform_.Calls().at(0)["metadata"]["authorization"], "Bearer " + issued);
 }
