@@ -64,10 +64,9 @@ Websocket::Websocket(asio::io_context& io, asio::ssl::context& tls, Handlers han
 void Websocket::Dial(const StreamUrl& url, std::string open_frame,
                      std::function<void(const std::string&)> done) {
   auto self = shared_from_this();
-  auto fail = [self, done](const std::string& step, const std::string& cause) {
-    if (self->done_) return;
-    self->Abandon();
-    done(step + ": " + (self->timed_out_ ? "timed out" : cause));
+  dial_done_ = std::move(done);
+  auto fail = [self](const std::string& step, const std::string& cause) {
+    self->Fail(step + ": " + (self->timed_out_ ? "timed out" : cause));
   };
   deadline_.expires_after(timeouts_.dial);
   deadline_.async_wait([self](error_code ec) {
@@ -79,13 +78,13 @@ void Websocket::Dial(const StreamUrl& url, std::string open_frame,
     self->socket_.close(ignored);
   });
   std::string host = url.port == "443" ? url.host : url.host + ":" + url.port;
-  auto upgraded = [self, open = std::move(open_frame), done] {
+  auto upgraded = [self, open = std::move(open_frame)] {
     if (self->done_) return;
     self->deadline_.cancel();
     self->open_ = true;
     self->AppendFrame(Opcode::kText, open);
     self->WatchIdle();
-    done("");
+    std::exchange(self->dial_done_, nullptr)("");
   };
   auto connected = [self, host, url, upgraded, fail] {
     try {
@@ -400,6 +399,7 @@ void Websocket::FinishClose() {
 void Websocket::Abandon() {
   done_ = true;
   closing_ = false;
+  dial_done_ = nullptr;
   close_done_ = nullptr;
   resolver_.cancel();
   deadline_.cancel();
@@ -412,6 +412,13 @@ void Websocket::Abandon() {
 void Websocket::Fail(const std::string& cause) {
   if (closing_) return FinishClose();
   if (done_) return;
+  if (!open_) {
+    // Whatever failed while dialling, a write included, fails the dial.
+    auto done = std::exchange(dial_done_, nullptr);
+    Abandon();
+    if (done) done(cause);
+    return;
+  }
   done_ = true;
   if (handlers_.on_failure) handlers_.on_failure(cause);
 }

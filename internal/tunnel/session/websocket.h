@@ -101,6 +101,8 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
   void WriteFailed(const std::string& cause);
   void PeerClosed(std::string_view payload);
   void FinishClose();
+  // Reports `cause` once: to the dial while dialling, to on_failure once open. Ends a close under
+  // way instead.
   void Fail(const std::string& cause);
 
   WebsocketTimeouts timeouts_;
@@ -136,6 +138,7 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
   bool pinged_ = false;
   bool closing_ = false;  // our close frame is out; waiting for the peer's
   bool done_ = false;     // failed, closing or abandoned: no more handler calls
+  std::function<void(const std::string& error)> dial_done_;
   std::function<void()> close_done_;
 };
 
