@@ -125,8 +125,12 @@ class ScriptedPeer {
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     BIO* cert = BIO_new_mem_buf(certificates_.cert_pem.data(), -1);
     BIO* key = BIO_new_mem_buf(certificates_.key_pem.data(), -1);
-    SSL_CTX_use_certificate(context, PEM_read_bio_X509(cert, nullptr, nullptr, nullptr));
-    SSL_CTX_use_PrivateKey(context, PEM_read_bio_PrivateKey(key, nullptr, nullptr, nullptr));
+    X509* certificate = PEM_read_bio_X509(cert, nullptr, nullptr, nullptr);
+    EVP_PKEY* private_key = PEM_read_bio_PrivateKey(key, nullptr, nullptr, nullptr);
+    SSL_CTX_use_certificate(context, certificate);
+    SSL_CTX_use_PrivateKey(context, private_key);
+    X509_free(certificate);  // the context holds its own references
+    EVP_PKEY_free(private_key);
     ssl_ = SSL_new(context);
     SSL_set_fd(ssl_, fd);
     if (SSL_accept(ssl_) == 1) {
