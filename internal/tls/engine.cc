@@ -2,6 +2,8 @@
 
 #include <openssl/err.h>
 
+#include <algorithm>
+
 #include "internal/error.h"
 #include "internal/tls/peer.h"
 
@@ -68,11 +70,13 @@ void Engine::Shutdown() {
 }
 
 void Engine::TakeOutput(std::string& out) {
-  char* data = nullptr;
-  long size = BIO_get_mem_data(out_, &data);
-  if (size <= 0) return;
-  out.append(data, static_cast<size_t>(size));
-  (void)BIO_reset(out_);
+  // Read out rather than reset: a reset clears the buffer's whole capacity every time.
+  const size_t pending = BIO_ctrl_pending(out_);
+  if (pending == 0) return;
+  const size_t old = out.size();
+  out.resize(old + pending);
+  const int read = BIO_read(out_, out.data() + old, static_cast<int>(pending));
+  out.resize(old + static_cast<size_t>(std::max(read, 0)));
 }
 
 bool Engine::HasOutput() const { return BIO_ctrl_pending(out_) > 0; }

@@ -1,8 +1,15 @@
 #include "internal/tunnel/session/local_connection.h"
 
 #include <boost/asio/write.hpp>
+#include <vector>
 
 namespace orvo::tunnel::session {
+namespace {
+
+// Asio hands a write at most this many buffers per system call.
+constexpr size_t kMaxPiecesPerWrite = 64;
+
+}  // namespace
 
 LocalConnection::LocalConnection(boost::asio::ip::tcp::socket socket, Handlers handlers)
     : socket_(std::move(socket)), handlers_(std::move(handlers)) {}
@@ -35,17 +42,23 @@ void LocalConnection::WriteNext() {
     return;
   }
   writing_ = true;
+  // Everything queued goes in one gathered write (as many pieces as one system call takes): the
+  // agent's data arrives a kilobyte a message.
+  std::vector<boost::asio::const_buffer> pieces;
+  for (size_t i = 0; i < queue_.size() && i < kMaxPiecesPerWrite; ++i) {
+    pieces.push_back(boost::asio::buffer(queue_[i]));
+  }
   auto self = shared_from_this();
-  boost::asio::async_write(socket_, boost::asio::buffer(queue_.front()),
-                           [self](boost::system::error_code ec, size_t n) {
-                             self->writing_ = false;
-                             if (self->closed_) return;
-                             if (ec) return self->Ended();
-                             self->queued_ -= n;
-                             self->queue_.pop_front();
-                             self->handlers_.on_written(n);
-                             self->WriteNext();
-                           });
+  boost::asio::async_write(
+      socket_, pieces, [self, count = pieces.size()](boost::system::error_code ec, size_t n) {
+        self->writing_ = false;
+        if (self->closed_) return;
+        if (ec) return self->Ended();
+        self->queued_ -= n;
+        self->queue_.erase(self->queue_.begin(), self->queue_.begin() + static_cast<long>(count));
+        self->handlers_.on_written(n);
+        self->WriteNext();
+      });
 }
 
 void LocalConnection::CloseAfterWrites() {
