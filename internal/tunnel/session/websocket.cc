@@ -222,9 +222,9 @@ bool Websocket::HandleFrames() {
   bool go_on = true;
   std::string error;
   while (go_on) {
-    if (!closing_ && (done_ || paused_)) {
+    if (!closing() && (done_ || paused_)) {
       go_on = false;
-    } else if (!closing_ && writing_in_flight_ && gathered_.size() > kMaxBatchBytes) {
+    } else if (!closing() && writing_in_flight_ && gathered_.size() > kMaxBatchBytes) {
       // The peer does not read what it is sent: nothing more is read until that went out, so
       // the acknowledgements waiting for it stay bounded.
       blocked_on_writes_ = true;
@@ -244,7 +244,7 @@ bool Websocket::HandleFrames() {
   handling_ = false;
   DropParsed();
   if (!error.empty()) Fail("websocket read: " + error);
-  return go_on && (!done_ || closing_);
+  return go_on && (!done_ || closing());
 }
 
 void Websocket::HandleFrame(const Frame& frame) {
@@ -282,7 +282,7 @@ void Websocket::Deliver(std::string_view message) {
 }
 
 void Websocket::PeerClosed(std::string_view payload) {
-  if (closing_) return FinishClose();  // the answer to ours
+  if (closing()) return FinishClose();  // the answer to ours
   if (done_) return;
   // Answered with its own code, as the protocol asks, before the websocket is reported lost.
   std::string_view code = payload.size() >= 2 ? payload.substr(0, 2) : std::string_view();
@@ -373,7 +373,6 @@ void Websocket::Close(std::function<void()> done) {
     return;
   }
   done_ = true;
-  closing_ = true;
   paused_ = false;
   close_done_ = std::move(done);
   const char normal[2] = {0x03, static_cast<char>(0xe8)};  // 1000, a normal close
@@ -387,7 +386,6 @@ void Websocket::Close(std::function<void()> done) {
 
 void Websocket::FinishClose() {
   auto done = std::exchange(close_done_, nullptr);
-  closing_ = false;
   if (!done) return;
   // close_notify leaves with what is gathered; the socket closes without waiting for it.
   tls_->Shutdown();
@@ -398,7 +396,6 @@ void Websocket::FinishClose() {
 
 void Websocket::Abandon() {
   done_ = true;
-  closing_ = false;
   dial_done_ = nullptr;
   close_done_ = nullptr;
   resolver_.cancel();
@@ -410,7 +407,7 @@ void Websocket::Abandon() {
 }
 
 void Websocket::Fail(const std::string& cause) {
-  if (closing_) return FinishClose();
+  if (closing()) return FinishClose();
   if (done_) return;
   if (!open_) {
     // Whatever failed while dialling, a write included, fails the dial.

@@ -67,7 +67,8 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
   // Upgraded, and neither failed nor closing.
   bool open() const { return open_ && !done_; }
   // Sends a close frame after the messages sent so far; later ones are dropped. `done` is called
-  // when the peer answered, failed, or gave no answer in time. Handlers are no longer called.
+  // when the peer answered, failed, or gave no answer in time; it must be callable. Handlers are
+  // no longer called.
   void Close(std::function<void()> done);
   // Drops the connection at once; no handler is called after this.
   void Abandon();
@@ -101,6 +102,7 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
   void WriteFailed(const std::string& cause);
   void PeerClosed(std::string_view payload);
   void FinishClose();
+  bool closing() const { return close_done_ != nullptr; }
   // Reports `cause` once: to the dial while dialling, to on_failure once open. Ends a close under
   // way instead.
   void Fail(const std::string& cause);
@@ -136,10 +138,9 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
   bool timed_out_ = false;
   bool heard_ = false;  // since the idle check last looked
   bool pinged_ = false;
-  bool closing_ = false;  // our close frame is out; waiting for the peer's
-  bool done_ = false;     // failed, closing or abandoned: no more handler calls
+  bool done_ = false;  // failed, closing or abandoned: no more handler calls
   std::function<void(const std::string& error)> dial_done_;
-  std::function<void()> close_done_;
+  std::function<void()> close_done_;  // set while our close frame waits for the peer's
 };
 
 }  // namespace orvo::tunnel::session
