@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -22,6 +21,7 @@
 
 #include "internal/encoding/base64.h"
 #include "testing/certs/certs.h"
+#include "testing/net/raw_client.h"
 
 namespace orvo::tunnel::session {
 namespace {
@@ -60,31 +60,20 @@ class ScriptedPeer {
   // `answer` replaces the 101 answer when set ("{accept}" stands for the key's proof).
   explicit ScriptedPeer(Script script, std::optional<std::string> answer = std::nullopt)
       : certificates_(certs::MakeTestCertificates()) {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        listen(listener_, 1) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      throw std::runtime_error("cannot listen");
-    }
-    port_ = ntohs(address.sin_port);
+    if (!listener_.listening()) throw std::runtime_error("cannot listen");
     thread_ = std::thread(
         [this, script = std::move(script), answer = std::move(answer)] { Serve(script, answer); });
   }
-  ~ScriptedPeer() {
-    Finish();
-    close(listener_);
-  }
+  ~ScriptedPeer() { Finish(); }
   // Waits until the script ran to its end; what it recorded is complete then.
   void Finish() {
-    shutdown(listener_, SHUT_RDWR);  // a client that never connected
+    shutdown(listener_.fd(), SHUT_RDWR);  // a client that never connected
     if (thread_.joinable()) thread_.join();
   }
 
-  StreamUrl url() const { return {"127.0.0.1", std::to_string(port_), "/v1/data?role=x"}; }
+  StreamUrl url() const {
+    return {"127.0.0.1", std::to_string(listener_.BoundPort()), "/v1/data?role=x"};
+  }
   const std::string& ca_pem() const { return certificates_.ca_pem; }
   // What the peer saw: the request, then each frame the client sent.
   const std::string& request() const { return request_; }
@@ -120,7 +109,7 @@ class ScriptedPeer {
 
  private:
   void Serve(const Script& script, const std::optional<std::string>& answer) {
-    int fd = accept(listener_, nullptr, nullptr);
+    int fd = accept(listener_.fd(), nullptr, nullptr);
     if (fd < 0) return;
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     BIO* cert = BIO_new_mem_buf(certificates_.cert_pem.data(), -1);
@@ -179,8 +168,7 @@ class ScriptedPeer {
   }
 
   certs::TestCertificates certificates_;
-  int listener_ = -1;
-  int port_ = 0;
+  testing_support::PortHolder listener_{AF_INET, 0};
   std::thread thread_;
   SSL* ssl_ = nullptr;
   std::string request_;
@@ -373,17 +361,10 @@ TEST(WebsocketTest, APeerThatAnswersPingsStaysOpen) {
 
 TEST(WebsocketTest, ADialThatHangsTimesOut) {
   // A listener that never accepts: the connection is made, the handshake never answered.
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-  Client client({"127.0.0.1", std::to_string(ntohs(address.sin_port)), "/"}, "", {.dial = 100ms});
+  testing_support::PortHolder listener(AF_INET, 0);
+  ASSERT_TRUE(listener.listening());
+  Client client({"127.0.0.1", std::to_string(listener.BoundPort()), "/"}, "", {.dial = 100ms});
   client.Run();
-  close(listener);
   EXPECT_EQ(client.dial_error, "tls handshake: timed out");
 }
 
