@@ -1,18 +1,12 @@
 #include "internal/docker/engine/tls_context.h"
 
-#include <openssl/err.h>
-
 #include "internal/error.h"
+#include "internal/tls/peer.h"
 
 namespace orvo::docker::engine {
 namespace {
 
-[[noreturn]] void Fail(const std::string& step) {
-  char text[256];
-  ERR_error_string_n(ERR_get_error(), text, sizeof text);
-  ERR_clear_error();
-  throw Error(step + ": " + text);
-}
+[[noreturn]] void Fail(const std::string& step) { throw Error(step + ": " + tls::ErrorText()); }
 
 }  // namespace
 
