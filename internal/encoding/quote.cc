@@ -55,34 +55,51 @@ void AppendControl(std::string& out, char32_t rune) {
   out += kHex[rune & 0xf];
 }
 
-}  // namespace
-
-std::string Quote(const std::string& text) {
-  std::string out = "\"";
+// Appends `text` with its invalid bytes and control characters escaped; `quoted` text also has
+// its quotes and backslashes escaped, other text keeps its line ends.
+void AppendEscaped(std::string& out, const std::string& text, bool quoted) {
   for (size_t pos = 0; pos < text.size();) {
     const size_t start = pos;
     bool invalid = false;
     const char32_t rune = NextRune(text, &pos, &invalid);
     if (invalid) {
       AppendHexByte(out, static_cast<unsigned char>(text[start]));
-    } else if (rune == '"' || rune == '\\') {
+    } else if (quoted && (rune == '"' || rune == '\\')) {
       out += '\\';
       out += static_cast<char>(rune);
-    } else if (IsControl(rune)) {
+    } else if (IsControl(rune) && (quoted || rune != '\n')) {
       AppendControl(out, rune);
     } else {
       out.append(text, start, pos - start);
     }
   }
+}
+
+}  // namespace
+
+std::string Quote(const std::string& text) {
+  std::string out = "\"";
+  AppendEscaped(out, text, /*quoted=*/true);
   return out + "\"";
 }
 
-std::string QuoteUnprintable(const std::string& text) {
+std::string EscapeControls(const std::string& text) {
+  if (Printable(text)) return text;
+  std::string out;
+  AppendEscaped(out, text, /*quoted=*/false);
+  return out;
+}
+
+bool Printable(const std::string& text) {
   for (size_t pos = 0; pos < text.size();) {
     bool invalid = false;
-    if (IsControl(NextRune(text, &pos, &invalid)) || invalid) return Quote(text);
+    if (IsControl(NextRune(text, &pos, &invalid)) || invalid) return false;
   }
-  return text;
+  return true;
+}
+
+std::string QuoteUnprintable(const std::string& text) {
+  return Printable(text) ? text : Quote(text);
 }
 
 }  // namespace orvo::encoding

@@ -9,8 +9,14 @@ namespace orvo::encoding {
 // controls and DEL as \a \b \f \n \r \t \v or \xNN; C1 controls as \u00NN; each byte of invalid
 // UTF-8 as \xNN. Every other character stays as it is.
 std::string Quote(const std::string& text);
-// The text as it is when Quote would escape nothing in it but quotes and backslashes, else
-// Quote(text): for outside text in lines that show it bare when it is harmless.
+// The text with its control characters but line ends, and its bytes of invalid UTF-8, escaped as
+// Quote escapes them, and no quotes added: for outside text in table cells, which may hold
+// several lines.
+std::string EscapeControls(const std::string& text);
+// True when Quote would escape nothing in the text but quotes and backslashes.
+bool Printable(const std::string& text);
+// The text as it is when it is Printable, else Quote(text): for outside text in lines that show
+// it bare when it is harmless.
 std::string QuoteUnprintable(const std::string& text);
 
 }  // namespace orvo::encoding

@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "internal/encoding/quote.h"
 #include "internal/log/duration.h"
 
 namespace orvo::log {
@@ -29,49 +30,18 @@ std::string LevelText(Level level) {
   return "";
 }
 
+// Blanks, equals signs, quotes and backslashes would make the line ambiguous; a control
+// character or invalid UTF-8 from a peer's text would reach the terminal.
 bool NeedsQuoting(const std::string& text) {
-  if (text.empty()) return true;
-  for (unsigned char c : text) {
-    if (c == ' ' || c == '=' || c == '"' || c == '\\' || c < 0x20 || c == 0x7f) return true;
-  }
-  return false;
-}
-
-std::string Quote(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buf[5];
-          std::snprintf(buf, sizeof buf, "\\x%02x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
+  return text.empty() || text.find_first_of(" =\"\\") != std::string::npos ||
+         !encoding::Printable(text);
 }
 
 std::string ValueText(const Value& value) {
   struct Visitor {
-    std::string operator()(const std::string& s) const { return NeedsQuoting(s) ? Quote(s) : s; }
+    std::string operator()(const std::string& s) const {
+      return NeedsQuoting(s) ? encoding::Quote(s) : s;
+    }
     std::string operator()(int64_t v) const { return std::to_string(v); }
     std::string operator()(double v) const {
       char buf[32];

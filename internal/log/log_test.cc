@@ -48,7 +48,11 @@ TEST(Log, StringQuoting) {
       {"say \"hi\"", "\"say \\\"hi\\\"\""},
       {"back\\slash", "\"back\\\\slash\""},
       {"line\nbreak", "\"line\\nbreak\""},
-      {"bell\x07", "\"bell\\x07\""},
+      {"bell\x07", "\"bell\\a\""},
+      {"title\x1b]0;x\x07", "\"title\\x1b]0;x\\a\""},
+      {"csi\xc2\x9b" "2J", "\"csi\\u009b2J\""},
+      {"broken\x80", "\"broken\\x80\""},
+      {"del\x7f", "\"del\\x7f\""},
       {"ünïcode", "ünïcode"},
   };
   for (const auto& c : cases) {
