@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "internal/command/root.h"
+#include "internal/encoding/quote.h"
 
 namespace orvo::command {
 
@@ -13,7 +14,9 @@ int RunMain(cli::Command& root, const std::vector<std::string>& args, std::ostre
     Execute(root, args, out, err);
   } catch (const std::exception& error) {
     out.flush();
-    err << "Error: " << error.what() << "\n";
+    // Errors carry the platform's and other peers' messages: their control characters are shown
+    // escaped instead of reaching the terminal.
+    err << "Error: " << encoding::EscapeControls(error.what()) << "\n";
     return 1;
   }
   return 0;

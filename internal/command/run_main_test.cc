@@ -20,6 +20,11 @@ TEST(RunMain, ExitStatusAndTheErrorLine) {
       {"success", {"ok"}, 0, "done\n", ""},
       {"failing handler", {"fail"}, 1, "partial\n", "Error: step: cause\n"},
       {"usage error", {"nosuch"}, 1, "", "Error: unknown command \"nosuch\" for \"tool\"\n"},
+      {"a peer's message shown escaped, line ends kept",
+       {"peer"},
+       1,
+       "",
+       "Error: desc = \\x1b]0;owned\\a\\u009b\nsecond line\n"},
   };
   cli::Command root("tool", "");
   auto ok = std::make_unique<cli::Command>("ok", "");
@@ -31,6 +36,9 @@ TEST(RunMain, ExitStatusAndTheErrorLine) {
     throw Error("step: cause");
   });
   root.AddCommand(std::move(fail));
+  auto peer = std::make_unique<cli::Command>("peer", "");
+  peer->SetRun([](cli::Context&) { throw Error("desc = \x1b]0;owned\x07\xc2\x9b\nsecond line"); });
+  root.AddCommand(std::move(peer));
   for (const Case& c : cases) {
     std::ostringstream out, err;
     EXPECT_EQ(RunMain(root, c.args, out, err), c.status) << c.name;

@@ -64,5 +64,23 @@ TEST(QuoteUnprintable, QuotesOnlyTextWithWhatQuoteEscapes) {
   for (const Case& c : cases) EXPECT_EQ(QuoteUnprintable(c.text), c.shown) << c.text;
 }
 
+TEST(EscapeControls, EscapesWhatQuoteEscapesButLineEndsQuotesAndBackslashes) {
+  struct Case {
+    std::string text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {R"(a "b" \c)", R"(a "b" \c)"},
+      {"a\nb", "a\nb"},
+      {"op\x1b[2J\r\t", R"(op\x1b[2J\r\t)"},
+      {"csi\xc2\x9b", R"(csi\u009b)"},
+      {"broken\x80 caf\xc3\xa9", R"(broken\x80 caf)"
+                                 "\xc3\xa9"},
+      {"del\x7f", R"(del\x7f)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeControls(c.text), c.shown) << c.text;
+}
+
 }  // namespace
 }  // namespace orvo::encoding

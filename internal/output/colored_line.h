@@ -16,7 +16,8 @@ namespace orvo::output {
 // for warnings and declined questions, blue for hints.
 enum StatusColor : int { kRed = 31, kGreen = 32, kYellow = 33, kBlue = 34 };
 
-// "ESC[<colour>m" `text` "ESC[0m".
+// "ESC[<colour>m" `text` "ESC[0m", the text's own control characters shown escaped (as
+// encoding::EscapeControls does: it may hold the platform's names and messages).
 std::string Colored(StatusColor color, std::string_view text);
 
 // Colored(color, text) and a line end.

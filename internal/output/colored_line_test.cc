@@ -26,6 +26,7 @@ TEST(ColoredLine, BasicColoursAndResetEvenOffATerminal) {
       {kYellow, "Aborting", "\x1b[33mAborting\x1b[0m"},
       {kBlue, "tctl wf observe", "\x1b[34mtctl wf observe\x1b[0m"},
       {kGreen, "", "\x1b[32m\x1b[0m"},
+      {kRed, "Tunnel failed: \x1b[2Jgone", "\x1b[31mTunnel failed: \\x1b[2Jgone\x1b[0m"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Colored(c.color, c.text), c.want) << c.text;

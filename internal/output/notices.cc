@@ -1,5 +1,6 @@
 #include "internal/output/notices.h"
 
+#include "internal/encoding/quote.h"
 #include "internal/ui/styles.h"
 
 namespace orvo::output {
@@ -11,12 +12,15 @@ constexpr term::Style kBold = term::Style().Bold();
 constexpr term::Style kStepInfo = term::Style().Foreground(term::Color::Basic(4));
 constexpr term::Style kStepSuccess = term::Style().Foreground(term::Color::Basic(2));
 
+// The texts hold names and messages from the platform: their control characters are shown
+// escaped instead of reaching the terminal.
 void StyledLine(std::ostream& out, const term::Style& style, std::string_view text) {
-  out << style.Render(text) << '\n';
+  out << style.Render(encoding::EscapeControls(std::string(text))) << '\n';
 }
 
 void Step(std::ostream& out, const term::Style& arrow, std::string_view message) {
-  out << arrow.Render("==> ") << kBold.Render(message) << '\n';
+  out << arrow.Render("==> ") << kBold.Render(encoding::EscapeControls(std::string(message)))
+      << '\n';
 }
 
 }  // namespace

@@ -65,6 +65,9 @@ TEST(Notices, StyledOnATerminalPlainElsewhere) {
       {"success step", SuccessStep, "Linting passed!", kPipe, "==> Linting passed!\n"},
       {"success step", SuccessStep, "Linting passed!", kColour,
        "\x1b[32m==> \x1b[0m\x1b[1mLinting passed!\x1b[0m\n"},
+      {"a peer's control characters escaped", SuccessBox, "a\x07", kPipe,
+       "╭─────╮\n│ a\\a │\n╰─────╯\n"},
+      {"a peer's control characters escaped", InfoStep, "x\x1b[2J", kPipe, "==> x\\x1b[2J\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Printed(c.where, c.print, c.text), c.want) << c.name << " on " << c.where.name;

@@ -1,7 +1,7 @@
 // The tool's two kinds of table, both in the light single-line frame (ui::LightTableStyle) and
-// written followed by a line end. Cells are texts as given, integers in decimal (a column of
-// integers only is right-aligned, its header too) or truth values as "true" and "false"; a cell
-// may hold several lines.
+// written followed by a line end. Cells are texts, integers in decimal (a column of integers only
+// is right-aligned, its header too) or truth values as "true" and "false"; a cell may hold several
+// lines, and its other control characters and invalid UTF-8 are shown escaped (\x1b, \u009b).
 #pragma once
 
 #include <ostream>

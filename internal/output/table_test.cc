@@ -55,6 +55,19 @@ TEST(ListTable, Writes) {
        "│ 0 vars  │\n"
        "│ 12 vars │\n"
        "└─────────┘\n"},
+      {"control characters from the control plane shown escaped, line ends kept",
+       {"Name"},
+       {{"a\x1b]0;t\x07\nb\tc"},
+        {"csi\xc2\x9b"
+         "2J\x80"}},
+       false,
+       "┌─────────────────┐\n"
+       "│ NAME            │\n"
+       "├─────────────────┤\n"
+       "│ a\\x1b]0;t\\a     │\n"
+       "│ b\\tc            │\n"
+       "│ csi\\u009b2J\\x80 │\n"
+       "└─────────────────┘\n"},
   };
   for (const Case& c : cases) {
     ListTable table(c.header);
@@ -72,6 +85,7 @@ TEST(RecordTable, LabelsAndValuesWithoutHeader) {
   table.Add("Route", "GET /x");
   table.Add("Priority", 50);
   table.Add("Ready", true);
+  table.Add("Note", "bell\x07");
   std::ostringstream out;
   table.Write(out);
   EXPECT_EQ(out.str(),
@@ -80,6 +94,7 @@ TEST(RecordTable, LabelsAndValuesWithoutHeader) {
             "│ Route    │ GET /x │\n"
             "│ Priority │ 50     │\n"
             "│ Ready    │ true   │\n"
+            "│ Note     │ bell\\a │\n"
             "└──────────┴────────┘\n");
 }
 
