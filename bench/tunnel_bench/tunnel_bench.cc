@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -317,20 +318,25 @@ TEST_F(TunnelBench, Figures) {
   measure(
       "orvo tunnel download, 200 MB", [&] { Download(local, 200 * kMB); }, 200 * kMB);
 
-  // A short upload under strace, apart from the timed runs it would slow down.
-  if (auto calls = Syscalls(orvo, [&] { Upload(sink, local, ++tag, 20 * kMB); })) {
+  // A short upload and download under strace, apart from the timed runs it would slow down.
+  auto count_calls = [&](const char* direction, const std::function<void()>& run) {
+    auto calls = Syscalls(orvo, run);
+    if (!calls) {
+      std::printf("%-34s not measured (strace missing or not permitted)\n",
+                  "orvo write system calls");
+      return;
+    }
     auto per_mib = [&](std::initializer_list<const char*> names) {
       return static_cast<double>(CallsOf(*calls, names)) / 20;
     };
-    std::printf("%-34s %.0f per MiB uploaded (strace -c -f, 20 MB)\n", "orvo write system calls",
-                per_mib({"write", "writev", "sendmsg", "sendto", "sendmmsg"}));
+    std::printf("%-34s %.0f per MiB %s (strace -c -f, 20 MB)\n", "orvo write system calls",
+                per_mib({"write", "writev", "sendmsg", "sendto", "sendmmsg"}), direction);
     std::printf("%-34s %.0f reads, %.0f epoll waits per MiB\n", "",
                 per_mib({"read", "readv", "recvfrom", "recvmsg", "recvmmsg"}),
                 per_mib({"epoll_wait", "epoll_pwait"}));
-  } else {
-    std::printf("%-34s not measured (strace missing or not permitted)\n",
-                "orvo write system calls");
-  }
+  };
+  count_calls("uploaded", [&] { Upload(sink, local, ++tag, 20 * kMB); });
+  count_calls("downloaded", [&] { Download(local, 20 * kMB); });
 
   // A local client that reads slowly: the agent keeps sending, orvo must not buffer it all.
   {
