@@ -56,8 +56,8 @@ void AppendControl(std::string& out, char32_t rune) {
 }
 
 // Appends `text` with its invalid bytes and control characters escaped; `quoted` text also has
-// its quotes and backslashes escaped, other text keeps its line ends.
-void AppendEscaped(std::string& out, const std::string& text, bool quoted) {
+// its quotes and backslashes escaped; `keep_line_ends` leaves line ends as they are.
+void AppendEscaped(std::string& out, const std::string& text, bool quoted, bool keep_line_ends) {
   for (size_t pos = 0; pos < text.size();) {
     const size_t start = pos;
     bool invalid = false;
@@ -67,7 +67,7 @@ void AppendEscaped(std::string& out, const std::string& text, bool quoted) {
     } else if (quoted && (rune == '"' || rune == '\\')) {
       out += '\\';
       out += static_cast<char>(rune);
-    } else if (IsControl(rune) && (quoted || rune != '\n')) {
+    } else if (IsControl(rune) && !(keep_line_ends && rune == '\n')) {
       AppendControl(out, rune);
     } else {
       out.append(text, start, pos - start);
@@ -79,14 +79,30 @@ void AppendEscaped(std::string& out, const std::string& text, bool quoted) {
 
 std::string Quote(const std::string& text) {
   std::string out = "\"";
-  AppendEscaped(out, text, /*quoted=*/true);
+  AppendEscaped(out, text, /*quoted=*/true, /*keep_line_ends=*/false);
   return out + "\"";
 }
 
-std::string EscapeControls(const std::string& text) {
+std::string EscapeControls(const std::string& text, LineEnds line_ends) {
   if (Printable(text)) return text;
   std::string out;
-  AppendEscaped(out, text, /*quoted=*/false);
+  AppendEscaped(out, text, /*quoted=*/false, line_ends == LineEnds::kKept);
+  return out;
+}
+
+std::string ReplaceControls(const std::string& text, char replacement) {
+  if (Printable(text)) return text;
+  std::string out;
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t start = pos;
+    bool invalid = false;
+    const char32_t rune = NextRune(text, &pos, &invalid);
+    if (invalid || IsControl(rune)) {
+      out += replacement;
+    } else {
+      out.append(text, start, pos - start);
+    }
+  }
   return out;
 }
 

@@ -80,6 +80,25 @@ TEST(EscapeControls, EscapesWhatQuoteEscapesButLineEndsQuotesAndBackslashes) {
       {"del\x7f", R"(del\x7f)"},
   };
   for (const Case& c : cases) EXPECT_EQ(EscapeControls(c.text), c.shown) << c.text;
+  EXPECT_EQ(EscapeControls("a\nb\x1b", LineEnds::kEscaped), R"(a\nb\x1b)");
+}
+
+TEST(ReplaceControls, OneReplacementForEachControlAndInvalidByte) {
+  struct Case {
+    std::string text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"user:1 caf\xc3\xa9", "user:1 caf\xc3\xa9"},
+      {"a\x1b[2J\nb", "a?[2J?b"},
+      {"csi\xc2\x9b"
+       "1",
+       "csi?1"},
+      {"bad\x80\xff", "bad??"},
+      {"del\x7f", "del?"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReplaceControls(c.text, '?'), c.shown) << c.text;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "internal/encoding/quote.h"
 #include "internal/picker/item.h"
 #include "internal/picker/list.h"
 #include "internal/picker/sizing.h"
@@ -109,7 +110,11 @@ class Model : public ui::term::Model {
     entries.reserve(items_.size());
     for (const Item<T>& item : items_) {
       descriptions = descriptions || !item.description.empty();
-      entries.push_back({item.Title(), item.Description()});
+      // Titles and descriptions come from the platform: a control character in one is shown
+      // escaped, and a line end would break the entry's line.
+      entries.push_back(
+          {encoding::EscapeControls(item.Title(), encoding::LineEnds::kEscaped),
+           encoding::EscapeControls(item.Description(), encoding::LineEnds::kEscaped)});
     }
     list_.SetDelegate(ListDelegate(descriptions));
     list_.SetEntries(std::move(entries));

@@ -232,6 +232,20 @@ TEST(Model, ViewShowsPromptInputAndList) {
   EXPECT_EQ(run.model.View(), "Pick one\n\n› z \n\n│ z0\n  z1");
 }
 
+TEST(Model, TheListShowsThePlatformsControlCharactersEscaped) {
+  Model<std::string> model(
+      "p",
+      [](const std::string&) {
+        return std::vector<Item<std::string>>{{"i-1", "shop\x1b]0;owned\x07", "two\nlines", "x"}};
+      },
+      NewList(), NewInput(), ui::term::ColorProfile::kNone);
+  model.Update(ui::term::WindowSizeMsg{80, 24});
+  model.Update(model.Init()());
+  EXPECT_EQ(model.View(), "p\n\n›  \n\n│ shop\\x1b]0;owned\\a\n│ two\\nlines");
+  model.Update(Named(KeyType::kEnter));
+  EXPECT_EQ(model.selected_item().title, "shop\x1b]0;owned\x07") << "the choice is as given";
+}
+
 TEST(Model, AnEntryWithoutValueIsNoChoice) {
   Model<std::string> model(
       "p",

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "internal/command/cache/redisanalyzer/panel.h"
+
 namespace orvo::command::cachecmd::redisanalyzer {
 namespace {
 
@@ -24,6 +26,15 @@ TEST(ShareTest, NeverDividesByZeroNorShowsMoreThanTheTotal) {
   for (const Case& c : cases) {
     EXPECT_EQ(Share(c.size, c.total), c.text) << c.size << "/" << c.total;
   }
+}
+
+// Key names come from the server: whatever the terminal would act on shows as '?'.
+TEST(TablePanelTest, ControlCharactersAndInvalidUtf8OfAKeyShowAsQuestionMarks) {
+  TablePanel panel(" Keys ");
+  panel.SetRows({{"Key"}, {"a\x1b[2J\xc2\x9b\x80z"}});
+  ui::term::Screen screen(20, 6);
+  panel.Draw(screen, Rect{0, 0, 20, 6}, /*focused=*/false);
+  EXPECT_NE(screen.String().find("a?[2J??z"), std::string::npos) << screen.String();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "internal/encoding/quote.h"
 #include "internal/ui/term/color.h"
 #include "internal/ui/term/style.h"
 #include "internal/ui/term/table.h"
@@ -15,15 +16,6 @@ namespace term = ui::term;
 // Header cells in the theme's primary text colour.
 constexpr term::Style kHeader = term::Style().Foreground(term::Color::Basic(15));
 constexpr term::Style kSelected = term::Style().Reverse();
-
-// A cell as the terminal can show it: control characters of a key name would move the cursor
-// or vanish, so they show as '?'.
-std::string Printable(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -108,7 +100,10 @@ void TablePanel::Draw(term::Screen& screen, const Rect& rect, bool focused) cons
   const int last = std::min(rows, offset_ + page);
   for (int r = offset_ + 1; r <= last; ++r) {
     std::vector<term::TableCell> cells;
-    for (const std::string& text : rows_[r]) cells.emplace_back(Printable(text));
+    // Control characters of a key name would move the cursor or vanish, and so would invalid
+    // UTF-8: they show as '?'.
+    for (const std::string& text : rows_[r])
+      cells.emplace_back(encoding::ReplaceControls(text, '?'));
     table.AddRow(std::move(cells));
   }
   // The header is line 1 of the table and row r (from 1) line 2r+1, between rule lines.
