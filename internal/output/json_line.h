@@ -8,7 +8,9 @@
 namespace orvo::output {
 
 // `value` without blanks, keys in the value's own order, "<", ">" and "&" written as \u003c,
-// \u003e and \u0026 so that the line is safe inside HTML; bytes that are no UTF-8 become U+FFFD.
+// \u003e and \u0026 so that the line is safe inside HTML, and DEL and the C1 controls as \u007f
+// and \u0080 to \u009f (as the API messages' JSON has them), so that no terminal acts on them;
+// bytes that are no UTF-8 become U+FFFD.
 std::string JsonLine(const nlohmann::ordered_json& value);
 
 // JsonLine(value) and one line end.

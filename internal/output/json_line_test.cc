@@ -23,6 +23,8 @@ TEST(JsonLine, CompactInKeyOrderWithHtmlSafeEscapes) {
       {{{"quote", "say \"hi\"\n"}}, R"({"quote":"say \"hi\"\n"})"},
       {{{"umlaut", "Gr\xc3\xbc\xc3\x9f"}}, "{\"umlaut\":\"Gr\xc3\xbc\xc3\x9f\"}"},
       {{{"broken", "a\xff"}}, "{\"broken\":\"a\xef\xbf\xbd\"}"},
+      {{{"controls", "\x1b[2J\x7f\xc2\x9b\xc2\x80\xc2\xa0"}},
+       "{\"controls\":\"\\u001b[2J\\u007f\\u009b\\u0080\xc2\xa0\"}"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(JsonLine(c.value), c.line);
