@@ -1,7 +1,8 @@
 // Styled notices, each followed by a line end. Their colours and bold follow standard output
 // (which a command's stream is wired to): they appear only on a terminal without NO_COLOR, while
-// frames and padding always do. Plain coloured lines that always carry their colours are in
-// colored_line.h.
+// frames and padding always do. A text's own control characters are shown escaped (as
+// encoding::EscapeControls does), since it may hold the platform's names and messages. Plain
+// coloured lines that always carry their colours are in colored_line.h.
 #pragma once
 
 #include <ostream>
