@@ -162,6 +162,22 @@ TEST(FormTest, SelectTable) {
   }
 }
 
+TEST(FormTest, ChoicesShowThePlatformsControlCharactersEscaped) {
+  auto field = std::make_shared<SelectField>(
+      "Pick", std::vector<Option>{{"shop\x1b]0;owned\x07", "s1"}, {"two\nlines", "s2"}}, "");
+  Form form(field);
+  const Result result = RunOnPty(form, {{"two\\nlines", "\r"}});
+  EXPECT_EQ(result.outcome, Outcome::kAnswered) << result.error;
+  EXPECT_NE(result.output.find("shop\\x1b]0;owned\\a"), std::string::npos) << result.output;
+  EXPECT_EQ(field->value(), "s1");
+
+  auto several = std::make_shared<MultiSelectField>(
+      "Pick", std::vector<Option>{{"tag\xc2\x9b", "t1"}}, std::vector<std::string>{});
+  Form multi(several);
+  EXPECT_EQ(RunOnPty(multi, {{"tag\\u009b", " \r"}}).outcome, Outcome::kAnswered);
+  EXPECT_EQ(several->values(), std::vector<std::string>{"t1"});
+}
+
 TEST(FormTest, SelectScrollsLongLists) {
   std::vector<std::string> options;
   for (int i = 1; i <= 30; ++i) options.push_back("option-" + std::to_string(i));

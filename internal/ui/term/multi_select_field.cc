@@ -6,7 +6,7 @@ namespace orvo::ui::term {
 
 MultiSelectField::MultiSelectField(std::string title, std::vector<Option> options,
                                    const std::vector<std::string>& chosen, std::string description)
-    : Field(std::move(title), std::move(description)), options_(std::move(options)) {
+    : Field(std::move(title), std::move(description)), options_(ShownOptions(std::move(options))) {
   for (const Option& option : options_) {
     chosen_.push_back(std::find(chosen.begin(), chosen.end(), option.value) != chosen.end());
   }

@@ -1,10 +1,19 @@
 #include "internal/ui/term/option_list.h"
 
+#include "internal/encoding/quote.h"
+
 namespace orvo::ui::term {
 
 std::vector<Option> OptionsOf(const std::vector<std::string>& texts) {
   std::vector<Option> options;
   for (const std::string& text : texts) options.push_back({text, text});
+  return options;
+}
+
+std::vector<Option> ShownOptions(std::vector<Option> options) {
+  for (Option& option : options) {
+    option.label = encoding::EscapeControls(option.label, encoding::LineEnds::kEscaped);
+  }
   return options;
 }
 

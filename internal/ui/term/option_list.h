@@ -19,6 +19,11 @@ struct Option {
 // Options whose label and value are the same text.
 std::vector<Option> OptionsOf(const std::vector<std::string>& texts);
 
+// The options as the choice fields show them: the labels' control characters escaped (as
+// encoding::EscapeControls does, line ends too), since they may hold the platform's names; the
+// values stay as they are.
+std::vector<Option> ShownOptions(std::vector<Option> options);
+
 // At most this many options show at a time.
 inline constexpr int kMaxOptionRows = 10;
 

@@ -6,7 +6,7 @@ namespace orvo::ui::term {
 
 SelectField::SelectField(std::string title, std::vector<Option> options, const std::string& value,
                          std::string description)
-    : Field(std::move(title), std::move(description)), options_(std::move(options)) {
+    : Field(std::move(title), std::move(description)), options_(ShownOptions(std::move(options))) {
   cursor_.SetHeight(kMaxOptionRows);
   cursor_.SetCount(static_cast<int>(options_.size()));
   for (size_t i = 0; i < options_.size(); ++i) {
