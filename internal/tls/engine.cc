@@ -79,6 +79,4 @@ void Engine::TakeOutput(std::string& out) {
   out.resize(old + static_cast<size_t>(std::max(read, 0)));
 }
 
-bool Engine::HasOutput() const { return BIO_ctrl_pending(out_) > 0; }
-
 }  // namespace orvo::tls

@@ -37,7 +37,6 @@ class Engine {
 
   // Moves the ciphertext waiting for the peer to the end of `out`.
   void TakeOutput(std::string& out);
-  bool HasOutput() const;
 
   const std::string& error() const { return error_; }
 
