@@ -99,7 +99,7 @@ bool Registry::GetBool(const std::string& key) const {
 std::string Registry::Setting(const std::string& key) const {
   if (auto value = GetString(key); !value.empty()) return value;
   for (const auto& setting : builtin::kSettings) {
-    if (AsciiLower(setting.key) == AsciiLower(key)) return setting.value;
+    if (AsciiEqualsIgnoringCase(setting.key, key)) return setting.value;
   }
   return "";
 }
