@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "internal/tunnel/session/message.h"
 #include "internal/tunnel/session/session.h"
 #include "internal/utils/port.h"
 #include "internal/utils/uuid.h"
@@ -121,7 +122,8 @@ inline std::vector<uint32_t> Flags(fakeagent::FakeAgent& agent) {
 // The flags, once the last is TerminateSession (or after 5 s). The agent logs a message after
 // acknowledging it, so a session can end before the agent wrote its last flag down.
 inline std::vector<uint32_t> FlagsThroughTerminate(fakeagent::FakeAgent& agent) {
-  constexpr uint32_t kTerminateSession = 2;
+  constexpr auto kTerminateSession =
+      static_cast<uint32_t>(tunnel::session::FlagValue::kTerminateSession);
   WaitFor([&] {
     std::vector<uint32_t> flags = Flags(agent);
     return !flags.empty() && flags.back() == kTerminateSession;

@@ -2,10 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <openssl/bio.h>
-#include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -111,16 +108,11 @@ class ScriptedPeer {
   void Serve(const Script& script, const std::optional<std::string>& answer) {
     int fd = accept(listener_.fd(), nullptr, nullptr);
     if (fd < 0) return;
-    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
-    BIO* cert = BIO_new_mem_buf(certificates_.cert_pem.data(), -1);
-    BIO* key = BIO_new_mem_buf(certificates_.key_pem.data(), -1);
-    X509* certificate = PEM_read_bio_X509(cert, nullptr, nullptr, nullptr);
-    EVP_PKEY* private_key = PEM_read_bio_PrivateKey(key, nullptr, nullptr, nullptr);
-    SSL_CTX_use_certificate(context, certificate);
-    SSL_CTX_use_PrivateKey(context, private_key);
-    X509_free(certificate);  // the context holds its own references
-    EVP_PKEY_free(private_key);
-    ssl_ = SSL_new(context);
+    boost::asio::ssl::context context(boost::asio::ssl::context::tls_server);
+    context.use_certificate_chain(boost::asio::buffer(certificates_.cert_pem));
+    context.use_private_key(boost::asio::buffer(certificates_.key_pem),
+                            boost::asio::ssl::context::pem);
+    ssl_ = SSL_new(context.native_handle());
     SSL_set_fd(ssl_, fd);
     if (SSL_accept(ssl_) == 1) {
       while (request_.find("\r\n\r\n") == std::string::npos) {
@@ -138,9 +130,6 @@ class ScriptedPeer {
     SSL_shutdown(ssl_);
     SSL_free(ssl_);
     ssl_ = nullptr;
-    SSL_CTX_free(context);
-    BIO_free(cert);
-    BIO_free(key);
     close(fd);
   }
 
