@@ -50,7 +50,9 @@ TEST(Log, StringQuoting) {
       {"line\nbreak", "\"line\\nbreak\""},
       {"bell\x07", "\"bell\\a\""},
       {"title\x1b]0;x\x07", "\"title\\x1b]0;x\\a\""},
-      {"csi\xc2\x9b" "2J", "\"csi\\u009b2J\""},
+      {"csi\xc2\x9b"
+       "2J",
+       "\"csi\\u009b2J\""},
       {"broken\x80", "\"broken\\x80\""},
       {"del\x7f", "\"del\\x7f\""},
       {"ünïcode", "ünïcode"},

@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes the network can send, as a data channel message, as pieces of the
-// multiplexer's byte stream and as websocket frames. Built with clang by fuzz.sh, not by the project's build.
+// multiplexer's byte stream and as websocket frames. Built with clang by fuzz.sh, not by the
+// project's build.
 #include <cstdint>
 #include <cstdlib>
 #include <nlohmann/json.hpp>

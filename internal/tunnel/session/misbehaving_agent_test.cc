@@ -76,7 +76,8 @@ TEST_P(MisbehavingAgentTest, SessionSurvivesOrEndsWithOneClearError) {
     EXPECT_EQ(session.Wait(), std::string("failed: ") + c.error) << session.out();
   }
   EXPECT_EQ(session.terminated(), 1);
-  EXPECT_EQ(FlagsThroughTerminate(agent), std::vector<uint32_t>{2});  // TerminateSession, before the call
+  EXPECT_EQ(FlagsThroughTerminate(agent),
+            std::vector<uint32_t>{2});  // TerminateSession, before the call
 }
 
 INSTANTIATE_TEST_SUITE_P(

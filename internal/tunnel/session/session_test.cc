@@ -58,7 +58,8 @@ TEST_P(MultiplexedTest, ConcurrentConnectionsEachGetTheirOwnBytesBack) {
   EXPECT_EQ(session.Stop(), "");
   EXPECT_THAT(session.out(), HasSubstr("Starting session with SessionId: orvo-session\n"));
   EXPECT_THAT(session.out(), HasSubstr("Listening on 127.0.0.1:" + std::to_string(session.port())));
-  EXPECT_EQ(FlagsThroughTerminate(agent), std::vector<uint32_t>{2});  // TerminateSession, nothing else
+  EXPECT_EQ(FlagsThroughTerminate(agent),
+            std::vector<uint32_t>{2});  // TerminateSession, nothing else
   auto streams = agent.Events("stream");
   ASSERT_EQ(streams.size(), static_cast<size_t>(GetParam().connections));
   std::set<uint32_t> ids;
@@ -122,7 +123,8 @@ TEST(SessionTest, BasicModeCarriesOneConnectionAfterAnother) {
   EXPECT_EQ(EchoCheck(session.port(), 20000, 2000, 2), "");
   WaitFor([&] { return Flags(agent).size() == 2; });  // the second disconnect
   EXPECT_EQ(session.Stop(), "");
-  EXPECT_EQ(FlagsThroughTerminate(agent), (std::vector<uint32_t>{1, 1, 2}));  // two disconnects, terminate
+  EXPECT_EQ(FlagsThroughTerminate(agent),
+            (std::vector<uint32_t>{1, 1, 2}));  // two disconnects, terminate
   EXPECT_EQ(agent.Events("stream").size(), 0u);
   EXPECT_EQ(agent.Events("fault"), std::vector<nlohmann::json>{});
 }
