@@ -323,12 +323,15 @@ TEST_F(ConfigClientCredentialsTest, FirstCallAsksForOneToken) {
   auto channel = config_.Controlplane();
   EXPECT_TRUE(peer_.Requests().empty()) << "dialling asks for nothing";
   ::grpc::Status status = Check(channel);
-  // What reached the sign-in peer tells a failure's cause.
-  const std::string requests = nlohmann::json(peer_.Requests()).dump();
-  ASSERT_TRUE(status.ok()) << status.error_message() << "\n" << requests;
-  ASSERT_EQ(peer_.Requests().size(), 1u) << requests;
+  // What reached the sign-in peer, and the records of the tool and of gRPC, tell a failure's
+  // cause. Read only on a failure: gRPC's threads may still be writing records.
+  auto cause = [&] { return nlohmann::json(peer_.Requests()).dump() + "\n" + log_.str(); };
+  ASSERT_TRUE(status.ok()) << status.error_message() << "\n" << cause();
+  ASSERT_EQ(peer_.Requests().size(), 1u) << cause();
   std::string issued = peer_.Answers().at(0)["answer"]["access_token"];
-  EXPECT_EQ(platform_.Calls().at(0)["metadata"]["authorization"], "Bearer " + issued);
+  auto calls = platform_.Calls();
+  ASSERT_EQ(calls.size(), 1u) << cause();
+  EXPECT_EQ(calls[0]["metadata"]["authorization"], "Bearer " + issued);
 }
 
 TEST_F(ConfigClientCredentialsTest, RefusedClientFailsTheFirstCallWithTheRefusal) {
