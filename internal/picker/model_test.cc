@@ -73,6 +73,18 @@ struct PickerRun {
   }
 };
 
+// A picker over `items`, whatever is searched, sized 80x24 with its first search done.
+struct FixedPicker {
+  explicit FixedPicker(std::vector<Item<std::string>> items)
+      : model(
+            "p", [items](const std::string&) { return items; }, NewList(), NewInput(),
+            ui::term::ColorProfile::kNone) {
+    model.Update(ui::term::WindowSizeMsg{80, 24});
+    model.Update(model.Init()());
+  }
+  Model<std::string> model;
+};
+
 TEST(UpdateListSize, Table) {
   struct Case {
     int width, height;
@@ -139,14 +151,8 @@ TEST(Model, PerPageFollowsDescriptions) {
 }
 
 TEST(Model, OneDescriptionGivesEveryEntryTwoLines) {
-  Model<std::string> model(
-      "p",
-      [](const std::string&) {
-        return std::vector<Item<std::string>>{{"a", "", "", "A"}, {"b", "", "has one", "B"}};
-      },
-      NewList(), NewInput(), ui::term::ColorProfile::kNone);
-  model.Update(ui::term::WindowSizeMsg{80, 24});
-  model.Update(model.Init()());
+  FixedPicker picker({{"a", "", "", "A"}, {"b", "", "has one", "B"}});
+  auto& model = picker.model;
   EXPECT_TRUE(model.list().delegate().show_description);
   EXPECT_EQ(model.View(), "p\n\n›  \n\n│ a\n│ \n\n  b\n  has one");
 }
@@ -233,28 +239,16 @@ TEST(Model, ViewShowsPromptInputAndList) {
 }
 
 TEST(Model, TheListShowsThePlatformsControlCharactersEscaped) {
-  Model<std::string> model(
-      "p",
-      [](const std::string&) {
-        return std::vector<Item<std::string>>{{"i-1", "shop\x1b]0;owned\x07", "two\nlines", "x"}};
-      },
-      NewList(), NewInput(), ui::term::ColorProfile::kNone);
-  model.Update(ui::term::WindowSizeMsg{80, 24});
-  model.Update(model.Init()());
+  FixedPicker picker({{"i-1", "shop\x1b]0;owned\x07", "two\nlines", "x"}});
+  auto& model = picker.model;
   EXPECT_EQ(model.View(), "p\n\n›  \n\n│ shop\\x1b]0;owned\\a\n│ two\\nlines");
   model.Update(Named(KeyType::kEnter));
   EXPECT_EQ(model.selected_item().title, "shop\x1b]0;owned\x07") << "the choice is as given";
 }
 
 TEST(Model, AnEntryWithoutValueIsNoChoice) {
-  Model<std::string> model(
-      "p",
-      [](const std::string&) {
-        return std::vector<Item<std::string>>{{"", "untitled", "", "x"}};
-      },
-      NewList(), NewInput(), ui::term::ColorProfile::kNone);
-  model.Update(ui::term::WindowSizeMsg{80, 24});
-  model.Update(model.Init()());
+  FixedPicker picker({{"", "untitled", "", "x"}});
+  auto& model = picker.model;
   model.Update(Named(KeyType::kEnter));
   EXPECT_EQ(model.selected_item().value, "");
   EXPECT_EQ(model.selected_item().title, "untitled");  // New turns this into AbortedByUser
