@@ -62,13 +62,19 @@ std::string CreateUnderAFreeName(engine::Client& client, engine::ContainerConfig
 }
 
 // The created container and the tasks that serve it, ended in reverse: the container killed
-// first, so the streams see their end, then the tasks stopped and joined.
+// first, so the streams see their end, then the tasks stopped and joined, and only then the
+// attach connection closed: a streaming task still reading it would take our own close for a
+// failure of the stream.
 struct CreatedContainer {
   CreatedContainer(std::shared_ptr<engine::Client> client, std::string id, std::ostream& out)
       : client(std::move(client)), id(std::move(id)), out(out) {}
   ~CreatedContainer() {
     if (!killed) Kill(/*report=*/false);
     follow_size.request_stop();
+    if (streaming.joinable()) {
+      streaming.request_stop();
+      streaming.join();
+    }
     if (attach) attach->Close();
   }
 
@@ -87,7 +93,6 @@ struct CreatedContainer {
   bool killed = false;
   std::stop_source follow_size;
   std::shared_ptr<engine::Connection> attach;
-  // Last, so it is joined before the connection above is dropped.
   std::jthread streaming;
 };
 
