@@ -11,8 +11,9 @@
 //
 // Every call may be made from any thread, also while another call is in progress (the window
 // size task resizes while the main thread waits to kill). A failed call throws orvo::Error whose
-// text is the engine's own message when it answered with one; NotFoundError when it answered
-// 404, ConflictError when 409 (for a create: the name is taken).
+// text is the engine's own message when it answered with one, else the status and the start of
+// a plain-text answer ("status 400: Client sent an HTTP request to an HTTPS server.");
+// NotFoundError when it answered 404, ConflictError when 409 (for a create: the name is taken).
 #pragma once
 
 #include <map>

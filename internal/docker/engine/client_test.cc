@@ -29,10 +29,17 @@ std::string ReadAll(Connection& connection) {
   return all;
 }
 
+std::string Repeated(const std::string& piece, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += piece;
+  return all;
+}
+
 // The whole exchange with one answer, for the calls with plain answers.
 struct Answering {
   int status;
   std::string body;
+  std::string type = "application/json";
 };
 
 class ClientTest : public ::testing::TestWithParam<Transport> {
@@ -44,7 +51,7 @@ class ClientTest : public ::testing::TestWithParam<Transport> {
   }
   void Answer(Answering answer) {
     Serve([answer](const EngineRequest&, EnginePeer& peer) {
-      peer.Reply(answer.status, answer.body);
+      peer.Reply(answer.status, answer.body, answer.type);
     });
   }
   EngineRequest OnlyRequest() {
@@ -109,6 +116,23 @@ TEST_P(ClientTest, FailedCallsCarryTheEnginesMessageOrTheStatus) {
            Case{{500, "<html>oops</html>"}, "status 500", false},
            Case{{500, R"({"message": 5})"}, "status 500", false},
            Case{{400, R"({"error": "x"})"}, "status 400", false},
+           // A proxy's (or another server's) own words, bounded and escaped.
+           Case{{400, "Client sent an HTTP request to an HTTPS server.\n", "text/plain"},
+                "status 400: Client sent an HTTP request to an HTTPS server.",
+                false},
+           Case{{502, " upstream gone ", "Text/Plain; charset=utf-8"},
+                "status 502: upstream gone",
+                false},
+           Case{{404, "no such thing", "text/plain"}, "status 404: no such thing", true},
+           Case{{502, "\r\n", "text/plain"}, "status 502", false},
+           Case{{502, "<html>bad gateway</html>", "text/html"}, "status 502", false},
+           Case{{400, "bad\x1b[31m red\r\nforged line", "text/plain"},
+                R"(status 400: "bad\x1b[31m red\r\nforged line")",
+                false},
+           // Cut at 200 bytes, short of the last whole character.
+           Case{{500, Repeated("\u20ac", 100), "text/plain"},
+                "status 500: " + Repeated("\u20ac", 66) + "\u2026",
+                false},
        }) {
     Answer(c.answer);
     try {
@@ -429,6 +453,19 @@ TEST_P(ClientTest, AnEngineGoneMidStreamFailsTheReadOrWrite) {
         for (int i = 0; i < 1000; ++i) attach->Write(block.data(), block.size());
       },
       Error);
+}
+
+TEST(ClientConnect, ShowsWhatATlsEngineAskedWithoutTlsAnswers) {
+  // As such an engine answers: HTTP/1.0, no type, the body up to the close.
+  FakeEngine engine(Transport::kTcp, [](const EngineRequest&, EnginePeer& peer) {
+    peer.Write("HTTP/1.0 400 Bad Request\r\n\r\nClient sent an HTTP request to an HTTPS server.\n");
+  });
+  try {
+    NewClient(engine.endpoint())->ImageExists("redis:7.4.1");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "status 400: Client sent an HTTP request to an HTTPS server.");
+  }
 }
 
 // A loopback port that nothing listens on.

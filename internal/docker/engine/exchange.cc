@@ -1,5 +1,6 @@
 #include "internal/docker/engine/exchange.h"
 
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
@@ -10,6 +11,8 @@
 
 #include "internal/docker/engine/client.h"
 #include "internal/docker/engine/socket_stream.h"
+#include "internal/encoding/quote.h"
+#include "internal/encoding/utf8.h"
 #include "internal/error.h"
 
 namespace orvo::docker::engine {
@@ -19,9 +22,32 @@ namespace http = boost::beast::http;
 using Parser = http::response_parser<http::buffer_body>;
 
 constexpr size_t kMaxBody = 1 << 20;
+// How much of a plain-text error answer an error text shows.
+constexpr size_t kMaxShownText = 200;
 
 void Check(const boost::system::error_code& ec, const char* step) {
   if (ec) throw Error(std::string(step) + ": " + ec.message());
+}
+
+std::string_view Trimmed(std::string_view text) {
+  constexpr std::string_view kBlank = " \t\r\n";
+  const size_t first = text.find_first_not_of(kBlank);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlank) + 1 - first);
+}
+
+// A plain-text answer's body (no type at all, or text/plain), cut short: what a proxy, or a TLS
+// engine asked without TLS, says went wrong. Empty for any other answer.
+std::string PlainText(std::string_view content_type, std::string_view body) {
+  const std::string_view media = Trimmed(content_type.substr(0, content_type.find(';')));
+  if (!media.empty() && !boost::beast::iequals({media.data(), media.size()}, "text/plain")) {
+    return "";
+  }
+  body = Trimmed(body);
+  if (body.size() <= kMaxShownText) return std::string(body);
+  std::string_view shown = body.substr(0, kMaxShownText);
+  while (encoding::EndsInPartialRune(shown)) shown.remove_suffix(1);
+  return std::string(shown) + "\u2026";
 }
 
 // Up to `size` body bytes into `data`; 0 once the body is complete.
@@ -124,6 +150,10 @@ void Exchange::Fail() {
   auto json = nlohmann::json::parse(body, nullptr, false);
   if (json.is_object() && json.contains("message") && json["message"].is_string()) {
     text = json["message"].get<std::string>();
+  } else {
+    const auto type = parser_->get()[http::field::content_type];
+    const std::string plain = PlainText({type.data(), type.size()}, body);
+    if (!plain.empty()) text += ": " + encoding::QuoteUnprintable(plain);
   }
   if (status() == 404) throw NotFoundError(text);
   if (status() == 409) throw ConflictError(text);

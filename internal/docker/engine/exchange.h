@@ -31,7 +31,8 @@ class Exchange {
   // The whole body (an engine's answers to these calls are small; a huge one fails).
   std::string ReadBody();
   // Throws what the answer says went wrong: the engine's {"message": ...} when it sent one,
-  // else "status N"; NotFoundError for 404.
+  // else "status N", followed by ": " and the start of a plain-text body (quoted when it holds
+  // control characters); NotFoundError for 404, ConflictError for 409.
   [[noreturn]] void Fail();
   // The body as a stream, dechunked; Write and CloseWrite fail on it.
   std::unique_ptr<Connection> TakeBody();
