@@ -32,8 +32,9 @@ Request Ask(http::verb method, std::string target, std::string body = "",
 // nothing is kept alive between calls.
 class EngineClient : public Client {
  public:
-  explicit EngineClient(Endpoint endpoint)
+  EngineClient(Endpoint endpoint, std::chrono::milliseconds dial_limit)
       : endpoint_(std::move(endpoint)),
+        dial_limit_(dial_limit),
         tls_(endpoint_.tls ? MakeTlsContext(endpoint_.cert_path) : nullptr) {}
 
   bool ImageExists(const std::string& reference) override {
@@ -106,7 +107,8 @@ class EngineClient : public Client {
   }
 
   Exchange Open(const Request& request) {
-    return Exchange(Socket::Dial(endpoint_, tls_.get()), HostHeader(endpoint_), request);
+    return Exchange(Socket::Dial(endpoint_, tls_.get(), dial_limit_), HostHeader(endpoint_),
+                    request);
   }
   static void Expect(Exchange& exchange, std::initializer_list<unsigned> ok) {
     for (unsigned status : ok) {
@@ -121,13 +123,14 @@ class EngineClient : public Client {
   }
 
   Endpoint endpoint_;
+  std::chrono::milliseconds dial_limit_;
   std::shared_ptr<SSL_CTX> tls_;
 };
 
 }  // namespace
 
-std::unique_ptr<Client> NewClient(const Endpoint& endpoint) {
-  return std::make_unique<EngineClient>(endpoint);
+std::unique_ptr<Client> NewClient(const Endpoint& endpoint, std::chrono::milliseconds dial_limit) {
+  return std::make_unique<EngineClient>(endpoint, dial_limit);
 }
 
 std::unique_ptr<Client> Client::FromEnvironment() {

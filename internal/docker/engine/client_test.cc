@@ -10,6 +10,7 @@
 
 #include "internal/docker/engine/engine_client.h"
 #include "testing/fakeengine/fake_engine.h"
+#include "testing/net/raw_client.h"
 
 namespace orvo::docker::engine {
 namespace {
@@ -521,6 +522,23 @@ TEST(ClientTls, ChecksTheCertificateForAHostName) {
   endpoint.host = "localhost";
   EXPECT_TRUE(NewClient(endpoint)->ImageExists("redis"));
   EXPECT_EQ(engine.requests().at(0).headers["host"], "localhost:" + endpoint.port);
+}
+
+TEST(ClientTls, GivesUpOnAnEngineThatNeverAnswersTheHandshake) {
+  // A listener that nobody serves: the system takes the connection and the client's hello, and
+  // no answer ever comes.
+  testing_support::PortHolder silent(AF_INET, 0);
+  ASSERT_TRUE(silent.listening());
+  FakeEngine files(Transport::kTls, [](const EngineRequest&, EnginePeer&) {});
+  Endpoint endpoint = files.endpoint();  // the client's TLS files
+  endpoint.port = std::to_string(silent.BoundPort());
+  try {
+    NewClient(endpoint, std::chrono::milliseconds(200))->ImageExists("redis");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.what(), "connect to the Docker engine at tcp://127.0.0.1:" + endpoint.port +
+                            ": tls handshake: Connection timed out");
+  }
 }
 
 TEST(ClientTls, FailsAtOnceOnMissingFiles) {

@@ -21,8 +21,6 @@
 namespace orvo::docker::engine {
 namespace {
 
-constexpr std::chrono::milliseconds kConnectTimeout = std::chrono::seconds(30);
-
 // OpenSSL writes with write(2): an engine that hung up must fail the call, not raise SIGPIPE.
 class SigpipeBlocked {
  public:
@@ -56,15 +54,16 @@ UniqueFd ConnectUnix(const std::string& path) {
   return fd;
 }
 
-// 0 once connected, else the error; an address that never answers gives up after a while
+// 0 once connected, else the error; an address that never answers gives up after `limit`
 // instead of the system's minutes.
-int ConnectWithin(int fd, const sockaddr* address, socklen_t length) {
+int ConnectWithin(int fd, const sockaddr* address, socklen_t length,
+                  std::chrono::milliseconds limit) {
   if (connect(fd, address, length) == 0) return 0;
   if (errno != EINPROGRESS) return errno;
   pollfd ready{fd, POLLOUT, 0};
   int polled;
   do {
-    polled = poll(&ready, 1, static_cast<int>(kConnectTimeout.count()));
+    polled = poll(&ready, 1, static_cast<int>(limit.count()));
   } while (polled < 0 && errno == EINTR);
   if (polled == 0) return ETIMEDOUT;
   if (polled < 0) return errno;
@@ -74,7 +73,8 @@ int ConnectWithin(int fd, const sockaddr* address, socklen_t length) {
   return error;
 }
 
-UniqueFd ConnectTcp(const std::string& host, const std::string& port) {
+UniqueFd ConnectTcp(const std::string& host, const std::string& port,
+                    std::chrono::milliseconds limit) {
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
@@ -90,7 +90,7 @@ UniqueFd ConnectTcp(const std::string& host, const std::string& port) {
       last_error = errno;
       continue;
     }
-    last_error = ConnectWithin(fd.get(), a->ai_addr, a->ai_addrlen);
+    last_error = ConnectWithin(fd.get(), a->ai_addr, a->ai_addrlen, limit);
     if (last_error == 0) return fd;
   }
   throw ErrnoError("connect", last_error);
@@ -98,9 +98,10 @@ UniqueFd ConnectTcp(const std::string& host, const std::string& port) {
 
 }  // namespace
 
-std::unique_ptr<Socket> Socket::Dial(const Endpoint& endpoint, SSL_CTX* tls) {
+std::unique_ptr<Socket> Socket::Dial(const Endpoint& endpoint, SSL_CTX* tls,
+                                     std::chrono::milliseconds limit) {
   return Step("connect to the Docker engine at " + Describe(endpoint), [&] {
-    UniqueFd fd = endpoint.unix_path.empty() ? ConnectTcp(endpoint.host, endpoint.port)
+    UniqueFd fd = endpoint.unix_path.empty() ? ConnectTcp(endpoint.host, endpoint.port, limit)
                                              : ConnectUnix(endpoint.unix_path);
     if (fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) | O_NONBLOCK) != 0) {
       throw ErrnoError("fcntl");
@@ -108,7 +109,7 @@ std::unique_ptr<Socket> Socket::Dial(const Endpoint& endpoint, SSL_CTX* tls) {
     UniqueFd wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!wake) throw ErrnoError("eventfd");
     std::unique_ptr<Socket> socket(new Socket(std::move(fd), std::move(wake)));
-    if (endpoint.tls) socket->Handshake(endpoint, tls);
+    if (endpoint.tls) socket->Handshake(endpoint, tls, limit);
     return socket;
   });
 }
@@ -119,15 +120,19 @@ Socket::~Socket() {
   if (ssl_ != nullptr) SSL_free(ssl_);
 }
 
-void Socket::Handshake(const Endpoint& endpoint, SSL_CTX* tls) {
+void Socket::Handshake(const Endpoint& endpoint, SSL_CTX* tls, std::chrono::milliseconds limit) {
   ssl_ = SSL_new(tls);
   if (ssl_ == nullptr || SSL_set_fd(ssl_, fd_.get()) != 1) throw Error("tls: " + tls::ErrorText());
   tls::ExpectPeer(ssl_, endpoint.host);
+  // An engine that takes the hello and never answers must not hold the command.
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     auto [result, error] = CallTls([&] { return SSL_connect(ssl_); });
     if (result == 1) return;
     if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-      Wait(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT);
+      if (!WaitUntil(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline)) {
+        throw ErrnoError("tls handshake", ETIMEDOUT);
+      }
       continue;
     }
     throw Error("tls handshake: " + tls::HandshakeFailure(ssl_));
@@ -143,16 +148,26 @@ std::pair<int, int> Socket::CallTls(F&& call) {
   return {result, result > 0 ? SSL_ERROR_NONE : SSL_get_error(ssl_, result)};
 }
 
-void Socket::Wait(short events) {
+void Socket::Wait(short events) { WaitUntil(events, std::chrono::steady_clock::time_point::max()); }
+
+bool Socket::WaitUntil(short events, std::chrono::steady_clock::time_point deadline) {
+  using std::chrono::steady_clock;
   for (;;) {
     if (closed_) throw Error("connection closed");
+    int timeout = -1;
+    if (deadline != steady_clock::time_point::max()) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
+      if (left.count() <= 0) return false;
+      timeout = static_cast<int>(left.count());
+    }
     pollfd fds[2] = {{fd_.get(), events, 0}, {wake_.get(), POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
+    if (poll(fds, 2, timeout) < 0) {
       if (errno == EINTR) continue;
       throw ErrnoError("poll");
     }
     if (closed_ || fds[1].revents != 0) throw Error("connection closed");
-    if (fds[0].revents != 0) return;
+    if (fds[0].revents != 0) return true;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <openssl/ssl.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -17,8 +18,11 @@ namespace orvo::docker::engine {
 class Socket {
  public:
   // Connects to `endpoint`; with `tls` (for a TLS endpoint) it handshakes and checks the
-  // engine's certificate for the endpoint's host. Throws orvo::Error.
-  static std::unique_ptr<Socket> Dial(const Endpoint& endpoint, SSL_CTX* tls);
+  // engine's certificate for the endpoint's host. Connecting and the handshake may each take up
+  // to `limit` ("connect: Connection timed out", "tls handshake: Connection timed out"). Throws
+  // orvo::Error.
+  static std::unique_ptr<Socket> Dial(const Endpoint& endpoint, SSL_CTX* tls,
+                                      std::chrono::milliseconds limit);
   ~Socket();
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
@@ -35,9 +39,11 @@ class Socket {
 
  private:
   Socket(UniqueFd fd, UniqueFd wake);
-  void Handshake(const Endpoint& endpoint, SSL_CTX* tls);
+  void Handshake(const Endpoint& endpoint, SSL_CTX* tls, std::chrono::milliseconds limit);
   // Blocks until the socket is ready for `events`; throws once closed.
   void Wait(short events);
+  // As Wait, but false once `deadline` has passed.
+  bool WaitUntil(short events, std::chrono::steady_clock::time_point deadline);
   // One SSL call under the lock: its result and SSL_get_error of it.
   template <class F>
   std::pair<int, int> CallTls(F&& call);
