@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <memory>
+#include <vector>
+
 #include "internal/auth/callback_page.h"
 #include "internal/error.h"
 #include "testing/net/raw_client.h"
@@ -155,6 +158,22 @@ TEST_F(CallbackServerTest, HandsOverACodeArrivingOnIpv6) {
   auto outcome = HandedOver();
   ASSERT_TRUE(outcome);
   EXPECT_EQ(outcome->code, "by-ipv6");
+}
+
+// Idle connections, a local program's or the browser's speculative ones, fill every place the
+// server has: the browser's redirect still gets its page and ends the sign-in.
+TEST_F(CallbackServerTest, RedirectIsServedWhenIdleConnectionsFillTheServer) {
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (int i = 0; i < 16; ++i) {
+    idle.push_back(std::make_unique<RawClient>(server_.port()));
+    ASSERT_TRUE(idle.back()->connected());
+  }
+  auto answer = Get("/?code=past-the-idle&state=the-state");
+  ASSERT_TRUE(answer) << "the redirect was closed unanswered";
+  EXPECT_EQ(answer->body, SuccessPage());
+  auto outcome = HandedOver();
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->code, "past-the-idle");
 }
 
 // Either loopback address held by another program at the port: no server, and neither address

@@ -28,13 +28,13 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// How long a client may take to send its request head, and to take the answer.
-constexpr auto kIoTimeout = std::chrono::seconds(5);
+// How long a client may take to read the answer.
+constexpr auto kSendTimeout = std::chrono::seconds(5);
 constexpr size_t kMaxHead = 8 * 1024;
 // What is read and dropped after the answer, so closing does not reset the connection before
 // the client has read it.
 constexpr size_t kMaxDrain = 64 * 1024;
-// More at once are closed unanswered: each holds a thread.
+// Each holds a thread.
 constexpr size_t kMaxConnections = 16;
 
 // The listeners: one per loopback address.
@@ -81,8 +81,8 @@ enum class Head { kComplete, kTooLarge, kGone };
 
 // Reads the request head, up to and including its blank line, into `head` (which may then hold
 // the start of a body too).
-Head ReadHead(int fd, int wake, std::string& head) {
-  SteadyClock::time_point deadline = SteadyClock::now() + kIoTimeout;
+Head ReadHead(int fd, int wake, std::chrono::milliseconds timeout, std::string& head) {
+  SteadyClock::time_point deadline = SteadyClock::now() + timeout;
   char buffer[kMaxHead];
   while (head.size() < kMaxHead) {
     if (Await(fd, POLLIN, wake, deadline) != Ready::kReady) return Head::kGone;
@@ -229,7 +229,23 @@ std::optional<HttpRequest> ParseRequestLine(std::string_view head) {
   return HttpRequest{.method = std::string(method), .target = std::string(target)};
 }
 
-LoopbackHttpServer::LoopbackHttpServer(int port, Handler handler) : handler_(std::move(handler)) {
+// A connection and the thread serving it. Only the accept loop closes the socket, once the thread
+// has ended: its shutdown() of a connection it drops can then never meet the descriptor's number
+// reused for another file.
+struct LoopbackHttpServer::Connection {
+  enum class Stage { kHead, kAnswer, kDropped };
+
+  UniqueFd socket;
+  std::thread thread;
+  // Leaves kHead once: for kAnswer when the serving thread has the head, for kDropped when the
+  // accept loop needs the place first.
+  std::atomic<Stage> stage = Stage::kHead;
+  std::atomic<bool> done = false;
+};
+
+LoopbackHttpServer::LoopbackHttpServer(int port, Handler handler,
+                                       std::chrono::milliseconds head_timeout)
+    : handler_(std::move(handler)), head_timeout_(head_timeout) {
   wake_.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (wake_.get() < 0) throw ListenError(AF_INET, port, errno);
   // Both loopback addresses: a browser may take `localhost` for either, and whoever held the
@@ -264,10 +280,7 @@ void LoopbackHttpServer::Shutdown() {
 }
 
 void LoopbackHttpServer::AcceptLoop() {
-  struct Connection {
-    std::thread thread;
-    std::atomic<bool> done = false;
-  };
+  using Stage = Connection::Stage;
   std::list<Connection> connections;  // a list: each thread holds on to its element
   auto reap = [&connections] {
     connections.remove_if([](Connection& connection) {
@@ -276,21 +289,39 @@ void LoopbackHttpServer::AcceptLoop() {
       return true;
     });
   };
+  // Drops the oldest connection still sending its head, so that idle ones (a local program's, a
+  // browser's speculative ones) cannot keep out the request that matters; false when there is
+  // none.
+  auto make_room = [&connections] {
+    for (auto it = connections.begin(); it != connections.end(); ++it) {
+      Stage head = Stage::kHead;
+      if (!it->stage.compare_exchange_strong(head, Stage::kDropped)) continue;
+      // Its thread, waiting on the socket or about to find the place taken, ends at once.
+      shutdown(it->socket.get(), SHUT_RDWR);
+      it->thread.join();
+      connections.erase(it);
+      return true;
+    }
+    return false;
+  };
   // Takes a connection waiting on `listener`, if one is, and serves it; false once woken.
   auto accept_from = [&](int listener) {
-    UniqueFd connection(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-    if (connection.get() < 0) {
+    UniqueFd socket(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (socket.get() < 0) {
       if (Transient(errno) || errno == ECONNABORTED) return true;
       // Out of descriptors, say: the listener stays ready, so pause rather than spin.
       return Await(wake_.get(), POLLIN, -1, SteadyClock::now() + std::chrono::milliseconds(100)) !=
              Ready::kReady;
     }
     reap();
-    if (connections.size() >= kMaxConnections) return true;
+    if (connections.size() >= kMaxConnections && !make_room()) return true;
     Connection& slot = connections.emplace_back();
+    slot.socket = std::move(socket);
     try {
-      slot.thread = std::thread([this, &slot, connection = std::move(connection)] {
-        Serve(connection.get());
+      slot.thread = std::thread([this, &slot] {
+        Serve(slot);
+        // The peer sees the end now; the descriptor goes when the thread is reaped.
+        shutdown(slot.socket.get(), SHUT_RDWR);
         slot.done = true;
       });
     } catch (const std::system_error&) {
@@ -306,28 +337,28 @@ void LoopbackHttpServer::AcceptLoop() {
   for (Connection& connection : connections) connection.thread.join();
 }
 
-void LoopbackHttpServer::Serve(int connection) {
+void LoopbackHttpServer::Serve(Connection& connection) {
+  int socket = connection.socket.get();
   std::string head;
+  Head read = ReadHead(socket, wake_.get(), head_timeout_, head);
+  Connection::Stage reading = Connection::Stage::kHead;
+  if (read == Head::kGone ||
+      !connection.stage.compare_exchange_strong(reading, Connection::Stage::kAnswer)) {
+    return;
+  }
   HttpResponse response;
   bool with_body = true;
-  switch (ReadHead(connection, wake_.get(), head)) {
-    case Head::kGone:
-      return;
-    case Head::kTooLarge:
-      response = Plain(431);
-      break;
-    case Head::kComplete:
-      if (std::optional<HttpRequest> request = ParseRequestLine(head)) {
-        with_body = request->method != "HEAD";
-        response = Answer(*request);
-      } else {
-        response = Plain(400);
-      }
-      break;
+  if (read == Head::kTooLarge) {
+    response = Plain(431);
+  } else if (std::optional<HttpRequest> request = ParseRequestLine(head)) {
+    with_body = request->method != "HEAD";
+    response = Answer(*request);
+  } else {
+    response = Plain(400);
   }
-  SteadyClock::time_point deadline = SteadyClock::now() + kIoTimeout;
-  if (SendAll(connection, Format(response, with_body), deadline)) {
-    Drain(connection, wake_.get(), deadline);
+  SteadyClock::time_point deadline = SteadyClock::now() + kSendTimeout;
+  if (SendAll(socket, Format(response, with_body), deadline)) {
+    Drain(socket, wake_.get(), deadline);
   }
 }
 

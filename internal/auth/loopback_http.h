@@ -3,6 +3,7 @@
 // handler, then closed. Request bodies are read and dropped.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -37,10 +38,14 @@ class LoopbackHttpServer {
 
   // Listens on 127.0.0.1:`port` and, where the machine has IPv6, on [::1] at the same port (0: a
   // port free on both) and answers each connection in a thread of its own with `handler`, which
-  // may run in several threads at once; a HEAD request gets the answer without its body. Throws
-  // orvo::Error naming the address when it cannot listen on one of them ("listen tcp
-  // [::1]:15676: Address already in use"), holding neither then.
-  LoopbackHttpServer(int port, Handler handler);
+  // may run in several threads at once; a HEAD request gets the answer without its body. A
+  // connection has `head_timeout` to send its request head. At most 16 connections are served at
+  // once: a new one beyond that takes the place of the oldest still sending its head, or is closed
+  // unanswered when every one has sent its request. Throws orvo::Error naming the address when it
+  // cannot listen on one of them ("listen tcp [::1]:15676: Address already in use"), holding
+  // neither then.
+  LoopbackHttpServer(int port, Handler handler,
+                     std::chrono::milliseconds head_timeout = std::chrono::seconds(5));
   // Shuts down.
   ~LoopbackHttpServer();
   LoopbackHttpServer(const LoopbackHttpServer&) = delete;
@@ -54,11 +59,14 @@ class LoopbackHttpServer {
   void Shutdown();
 
  private:
+  struct Connection;
+
   void AcceptLoop();
-  void Serve(int connection);
+  void Serve(Connection& connection);
   HttpResponse Answer(const HttpRequest& request);
 
   Handler handler_;
+  std::chrono::milliseconds head_timeout_;
   std::vector<UniqueFd> listeners_;
   UniqueFd wake_;  // an eventfd: once written, readable for good, so every poll sees it
   int port_ = 0;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -191,6 +193,119 @@ TEST_F(LoopbackHttpTest, SilentClientsBlockNeitherOthersNorShutdown) {
   EXPECT_EQ(silent.ReadAll(), "") << "dropped unanswered";
   EXPECT_EQ(half.ReadAll(), "");
   EXPECT_EQ(Seen().size(), 1u);
+}
+
+// A server whose handler holds every request until released, with no time limit on a request
+// head that matters here: a connection the server closes was closed to make room.
+class HoldingServer {
+ public:
+  HoldingServer()
+      : server_(
+            0,
+            [this](const HttpRequest&) {
+              std::unique_lock lock(mutex_);
+              ++held_;
+              changed_.notify_all();
+              changed_.wait(lock, [this] { return released_; });
+              return HttpResponse{.status = 200, .content_type = "text/test", .body = "hello"};
+            },
+            std::chrono::hours(1)) {}
+  ~HoldingServer() { Release(); }  // before the server waits for its handlers
+
+  int port() const { return server_.port(); }
+
+  // Whether the handler holds `count` requests, within a bound that only a broken server meets.
+  bool Holding(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return held_ == count; });
+  }
+
+  int Held() {
+    std::lock_guard lock(mutex_);
+    return held_;
+  }
+
+  void Release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int held_ = 0;
+  bool released_ = false;
+  LoopbackHttpServer server_;
+};
+
+// The server at its cap, then one more connection with a whole request: it takes the place of the
+// oldest connection still sending its head, or is closed unanswered when there is none.
+TEST(LoopbackHttp, NewConnectionAtTheCapTakesThePlaceOfTheOldestStillSendingItsHead) {
+  constexpr size_t kCap = 16;
+  // What each of the connections open before does, in the order they came: 'S' sends nothing,
+  // 'P' part of its head, 'W' a whole request, which the handler holds.
+  struct Case {
+    std::string open;
+    int dropped;  // which of them the server closes; -1: none, and the new one is closed
+  };
+  const Case cases[] = {
+      {std::string(kCap, 'S'), 0},
+      {"W" + std::string(kCap - 1, 'S'), 1},
+      {"P" + std::string(kCap - 1, 'S'), 0},
+      {std::string(kCap - 1, 'W') + "P", kCap - 1},
+      {"WWSWP" + std::string(kCap - 5, 'W'), 2},
+      {std::string(kCap, 'W'), -1},
+  };
+  const std::string part = "GET /part HTTP/1.1\r\nHost: x\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.open);
+    ASSERT_EQ(c.open.size(), kCap);
+    HoldingServer server;
+    std::vector<std::unique_ptr<RawClient>> open;
+    int whole = 0;
+    for (char kind : c.open) {
+      open.push_back(std::make_unique<RawClient>(server.port()));
+      ASSERT_TRUE(open.back()->connected());
+      if (kind == 'P') {
+        ASSERT_TRUE(open.back()->Send(part));
+      }
+      if (kind == 'W') {
+        ASSERT_TRUE(open.back()->Send("GET /whole HTTP/1.1\r\n\r\n"));
+        ++whole;
+      }
+    }
+    ASSERT_TRUE(server.Holding(whole));
+    // Accepted after all of them: a listener hands out connections in the order they came.
+    RawClient late(server.port());
+    ASSERT_TRUE(late.connected());
+    late.Send("GET /late HTTP/1.1\r\n\r\n");  // may fail once the server has reset it
+    if (c.dropped < 0) {
+      EXPECT_EQ(late.ReadAll(), "") << "closed unanswered";
+      EXPECT_EQ(server.Held(), whole);
+    } else {
+      ASSERT_TRUE(server.Holding(whole + 1)) << "the new one is served";
+    }
+    server.Release();
+    if (c.dropped >= 0) {
+      EXPECT_EQ(late.ReadAll(), kHello);
+    }
+    for (size_t i = 0; i < kCap; ++i) {
+      RawClient& client = *open[i];
+      if (static_cast<int>(i) == c.dropped) {
+        EXPECT_EQ(client.ReadAll(), "") << i << ": closed unanswered";
+        continue;
+      }
+      // The others were kept: those still sending can finish their request.
+      if (c.open[i] == 'S') {
+        EXPECT_TRUE(client.Send(part)) << i;
+      }
+      if (c.open[i] != 'W') {
+        EXPECT_TRUE(client.Send("\r\n")) << i;
+      }
+      EXPECT_EQ(client.ReadAll(), kHello) << i;
+    }
+  }
 }
 
 TEST(LoopbackHttp, ShutdownRightAfterTheHandlerStillDeliversTheAnswer) {
