@@ -58,6 +58,15 @@ bool EndsInPartialRune(std::string_view text) {
   return false;
 }
 
+bool IsValidUtf8(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t start = pos;
+    // Invalid bytes decode one at a time; an encoded U+FFFD takes three.
+    if (DecodeRune(text, &pos) == kReplacementRune && pos - start == 1) return false;
+  }
+  return true;
+}
+
 void AppendRune(std::string& out, char32_t rune) {
   if (rune > 0x10FFFF || (rune >= 0xD800 && rune <= 0xDFFF)) rune = kReplacementRune;
   if (rune < 0x80) {

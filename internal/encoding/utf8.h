@@ -15,6 +15,9 @@ char32_t DecodeRune(std::string_view text, size_t* pos);
 // True when `text` ends in the first bytes of a multi-byte sequence that more bytes could finish.
 bool EndsInPartialRune(std::string_view text);
 
+// True when every byte of `text` belongs to a valid sequence (an encoded U+FFFD counts as valid).
+bool IsValidUtf8(std::string_view text);
+
 void AppendRune(std::string& out, char32_t rune);
 
 std::u32string ToRunes(std::string_view text);
