@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes the network can send, as a data channel message, as pieces of the
-// multiplexer's byte stream and as websocket frames. Built with clang by fuzz.sh, not by the
-// project's build.
+// multiplexer's byte stream, as websocket frames and as a close frame's payload. Built with clang
+// by fuzz.sh, not by the project's build.
 #include <cstdint>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -10,6 +10,7 @@
 #include "internal/tunnel/session/acknowledgement.h"
 #include "internal/tunnel/session/message.h"
 #include "internal/tunnel/session/smux.h"
+#include "internal/tunnel/session/websocket_close.h"
 #include "internal/tunnel/session/websocket_frame.h"
 
 namespace {
@@ -66,14 +67,24 @@ void ParseFrames(std::string_view bytes) {
   constexpr size_t kMax = 4096;
   for (;;) {
     Frame frame;
-    std::string error;
-    FrameStatus status = ParseServerFrame(bytes, kMax, frame, error);
-    Check(status == FrameStatus::kBad ? !error.empty() : error.empty());
+    Refused refused;
+    FrameStatus status = ParseServerFrame(bytes, kMax, frame, refused);
+    Check(status == FrameStatus::kBad ? !refused.text.empty() : refused.text.empty());
     if (status != FrameStatus::kFrame) return;
     Check(frame.size <= bytes.size() && frame.payload.size() <= kMax);
     Check(frame.payload.data() + frame.payload.size() == bytes.data() + frame.size);
     bytes.remove_prefix(frame.size);
   }
+}
+
+// A close is answered with nothing, the code it came with, or the code of a protocol error or of
+// text that is not UTF-8: never a code the peer made up.
+void AnswerCloses(std::string_view bytes) {
+  std::string_view received = bytes.substr(0, 125);
+  CloseAnswer answer = AnswerClose(received);
+  if (received.empty()) return Check(answer.payload.empty() && !answer.refused);
+  if (!answer.refused) return Check(answer.payload == received.substr(0, 2) && answer.code);
+  Check(answer.payload == ClosePayload(1002) || answer.payload == ClosePayload(1007));
 }
 
 }  // namespace
@@ -84,5 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReadAcknowledgement(bytes);
   Reassemble(bytes);
   ParseFrames(bytes);
+  AnswerCloses(bytes);
   return 0;
 }

@@ -129,23 +129,45 @@ TEST(SessionTest, BasicModeCarriesOneConnectionAfterAnother) {
   EXPECT_EQ(agent.Events("fault"), std::vector<nlohmann::json>{});
 }
 
+// However the service ends the websocket, the session goes on over a new one. The close frame the
+// websocket sent first is checked by the service's own websocket library.
 TEST(SessionTest, LostWebsocketIsResumedWithTheNewToken) {
-  FakeAgent agent({"-close-after", "30", "-tokens", "session-token-value,resumed-token"});
-  int resumes = 0;
-  RunningSession session(agent, [&] {
-    ++resumes;
-    return std::string("resumed-token");
-  });
-  EXPECT_EQ(EchoCheck(session.port(), 200000, 4000), "");
-  EXPECT_EQ(session.Stop(), "");
-  EXPECT_EQ(resumes, 1);
-  auto opens = agent.Events("open");
-  ASSERT_EQ(opens.size(), 2u);
-  EXPECT_EQ(opens[0]["token"], "session-token-value");
-  EXPECT_EQ(opens[1]["token"], "resumed-token");
-  EXPECT_EQ(opens[0]["client_id"], opens[1]["client_id"]);
-  EXPECT_NE(opens[0]["request_id"], opens[1]["request_id"]);
-  EXPECT_EQ(agent.Events("fault"), std::vector<nlohmann::json>{});
+  struct Case {
+    const char* name;
+    const char* close_with;  // hand-built frames (hex) that end the websocket; empty: dropped
+    int code;                // of the websocket's close frame, 1005 for one without a code
+  };
+  const Case cases[] = {
+      {"dropped", "", 0},
+      {"closed with 1001", "880203e9", 1001},
+      {"closed without a code", "8800", 1005},
+      {"closed with 1005", "880203ed", 1002},
+      {"closed with a reason that is not UTF-8", "880303e8ff", 1007},
+  };
+  auto check = [](const Case& c) {
+    SCOPED_TRACE(c.name);
+    FakeAgent agent({"-close-after", "30", "-close-with", c.close_with, "-tokens",
+                     "session-token-value,resumed-token"});
+    int resumes = 0;
+    RunningSession session(agent, [&] {
+      ++resumes;
+      return std::string("resumed-token");
+    });
+    EXPECT_EQ(EchoCheck(session.port(), 200000, 4000), "");
+    EXPECT_EQ(session.Stop(), "");
+    EXPECT_EQ(resumes, 1);
+    EXPECT_EQ(agent.Events("fault"), std::vector<nlohmann::json>{});
+    std::vector<nlohmann::json> closes = agent.Events("client_close");
+    EXPECT_EQ(closes.size(), c.code == 0 ? 0u : 1u);
+    for (const auto& close : closes) EXPECT_EQ(close.value("code", 0), c.code) << close;
+    auto opens = agent.Events("open");
+    ASSERT_EQ(opens.size(), 2u);
+    EXPECT_EQ(opens[0]["token"], "session-token-value");
+    EXPECT_EQ(opens[1]["token"], "resumed-token");
+    EXPECT_EQ(opens[0]["client_id"], opens[1]["client_id"]);
+    EXPECT_NE(opens[0]["request_id"], opens[1]["request_id"]);
+  };
+  for (const Case& c : cases) check(c);
 }
 
 TEST(SessionTest, SessionsThatCannotGoOnFailClearly) {

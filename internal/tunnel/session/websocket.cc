@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "internal/error.h"
+#include "internal/tunnel/session/websocket_close.h"
 #include "internal/tunnel/session/websocket_upgrade.h"
 
 namespace orvo::tunnel::session {
@@ -231,9 +232,11 @@ bool Websocket::HandleFrames() {
       go_on = false;
     } else {
       Frame frame;
-      FrameStatus status = ParseServerFrame(Unparsed(), kMaxMessage, frame, error);
+      Refused refused;
+      FrameStatus status = ParseServerFrame(Unparsed(), kMaxMessage, frame, refused);
       if (status == FrameStatus::kIncomplete) break;
       if (status == FrameStatus::kBad) {
+        error = refused.text;
         go_on = false;
         break;
       }
@@ -284,15 +287,14 @@ void Websocket::Deliver(std::string_view message) {
 void Websocket::PeerClosed(std::string_view payload) {
   if (closing()) return FinishClose();  // the answer to ours
   if (done_) return;
-  // Answered with its own code, as the protocol asks, before the websocket is reported lost.
-  std::string_view code = payload.size() >= 2 ? payload.substr(0, 2) : std::string_view();
-  AppendFrame(Opcode::kClose, code);
+  // Answered, as the protocol asks, before the websocket is reported lost; both ends have sent
+  // their close then, so nothing is left to wait for.
+  CloseAnswer answer = AnswerClose(payload);
+  AppendFrame(Opcode::kClose, answer.payload);
   Flush();
+  if (answer.refused) return Fail("websocket read: " + answer.refused->text);
   std::string cause = "websocket closed by the service";
-  if (code.size() == 2) {
-    auto high = static_cast<unsigned char>(code[0]), low = static_cast<unsigned char>(code[1]);
-    cause += " (code " + std::to_string(high << 8 | low) + ")";
-  }
+  if (answer.code) cause += " (code " + std::to_string(*answer.code) + ")";
   Fail(cause);
 }
 
@@ -375,8 +377,7 @@ void Websocket::Close(std::function<void()> done) {
   done_ = true;
   paused_ = false;
   close_done_ = std::move(done);
-  const char normal[2] = {0x03, static_cast<char>(0xe8)};  // 1000, a normal close
-  AppendFrame(Opcode::kClose, std::string_view(normal, 2));
+  AppendFrame(Opcode::kClose, ClosePayload(kNormalClose));
   deadline_.expires_after(timeouts_.dial);
   deadline_.async_wait([self = shared_from_this()](error_code ec) {
     if (!ec) self->FinishClose();

@@ -1,6 +1,7 @@
 #include "internal/tunnel/session/websocket_frame.h"
 
 #include <cstring>
+#include <utility>
 
 namespace orvo::tunnel::session {
 
@@ -37,24 +38,33 @@ void AppendClientFrame(std::string& out, Opcode opcode, std::string_view payload
   for (; i < size; ++i) p[i] = static_cast<unsigned char>(payload[i]) ^ mask[i & 3];
 }
 
+uint16_t CloseCode(Refusal refusal) {
+  constexpr uint16_t kProtocolError = 1002, kInvalidText = 1007, kTooBig = 1009;
+  switch (refusal) {
+    case Refusal::kTooBig:
+      return kTooBig;
+    case Refusal::kCloseReasonNotUtf8:
+      return kInvalidText;
+    default:
+      return kProtocolError;
+  }
+}
+
 FrameStatus ParseServerFrame(std::string_view bytes, size_t max_payload, Frame& frame,
-                             std::string& error) {
+                             Refused& refused) {
+  const auto refuse = [&refused](Refusal why, std::string text) {
+    refused = {why, std::move(text)};
+    return FrameStatus::kBad;
+  };
   if (bytes.size() < 2) return FrameStatus::kIncomplete;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const unsigned opcode = p[0] & 0x0f;
   frame.final = (p[0] & 0x80) != 0;
-  if ((p[0] & 0x70) != 0) {
-    error = "reserved bits set";
-    return FrameStatus::kBad;
-  }
-  if ((p[1] & 0x80) != 0) {
-    error = "masked frame from the server";
-    return FrameStatus::kBad;
-  }
+  if ((p[0] & 0x70) != 0) return refuse(Refusal::kReservedBits, "reserved bits set");
+  if ((p[1] & 0x80) != 0) return refuse(Refusal::kMasked, "masked frame from the server");
   const bool control = (opcode & 0x8) != 0;
   if (opcode > 0xA || (opcode > 0x2 && opcode < 0x8)) {
-    error = "unknown opcode " + std::to_string(opcode);
-    return FrameStatus::kBad;
+    return refuse(Refusal::kUnknownOpcode, "unknown opcode " + std::to_string(opcode));
   }
   uint64_t length = p[1] & 0x7f;
   size_t header = 2;
@@ -66,13 +76,9 @@ FrameStatus ParseServerFrame(std::string_view bytes, size_t max_payload, Frame& 
     header += length_bytes;
   }
   if (control && (!frame.final || length > 125)) {
-    error = "fragmented or long control frame";
-    return FrameStatus::kBad;
+    return refuse(Refusal::kBadControlFrame, "fragmented or long control frame");
   }
-  if (length > max_payload) {
-    error = "message too big";
-    return FrameStatus::kBad;
-  }
+  if (length > max_payload) return refuse(Refusal::kTooBig, "message too big");
   if (bytes.size() - header < length) return FrameStatus::kIncomplete;
   frame.opcode = static_cast<Opcode>(opcode);
   frame.payload = bytes.substr(header, static_cast<size_t>(length));

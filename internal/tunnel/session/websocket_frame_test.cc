@@ -43,13 +43,13 @@ TEST(WebsocketFrameTest, ServerFramesParseOnlyWhenWhole) {
   };
   for (const std::string& bytes : frames) {
     Frame frame;
-    std::string error;
+    Refused refused;
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
-      ASSERT_EQ(ParseServerFrame(std::string_view(bytes).substr(0, cut), 1000, frame, error),
+      ASSERT_EQ(ParseServerFrame(std::string_view(bytes).substr(0, cut), 1000, frame, refused),
                 FrameStatus::kIncomplete)
           << cut;
     }
-    ASSERT_EQ(ParseServerFrame(bytes + "next", 1000, frame, error), FrameStatus::kFrame);
+    ASSERT_EQ(ParseServerFrame(bytes + "next", 1000, frame, refused), FrameStatus::kFrame);
     EXPECT_EQ(frame.size, bytes.size());
     EXPECT_EQ(frame.final, (bytes[0] & 0x80) != 0);
     EXPECT_EQ(frame.payload.size(), bytes[1] == 2 ? 2u : 300u);
@@ -58,12 +58,13 @@ TEST(WebsocketFrameTest, ServerFramesParseOnlyWhenWhole) {
 
 TEST(WebsocketFrameTest, AnOversizedLengthIsRefusedBeforeItsPayloadArrives) {
   Frame frame;
-  std::string error;
-  EXPECT_EQ(ParseServerFrame(std::string("\x82\x7e\x03\xe9", 4), 1000, frame, error),
+  Refused refused;
+  EXPECT_EQ(ParseServerFrame(std::string("\x82\x7e\x03\xe9", 4), 1000, frame, refused),
             FrameStatus::kBad);
-  EXPECT_EQ(error, "message too big");
+  EXPECT_EQ(refused.why, Refusal::kTooBig);
+  EXPECT_EQ(refused.text, "message too big");
   EXPECT_EQ(ParseServerFrame(std::string("\x82\x7f\xff\xff\xff\xff\xff\xff\xff\xff", 10), 1000,
-                             frame, error),
+                             frame, refused),
             FrameStatus::kBad);
 }
 

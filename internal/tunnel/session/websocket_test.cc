@@ -43,10 +43,23 @@ std::string Frame(uint8_t first, std::string_view payload) {
   return frame + std::string(payload);
 }
 
+// A close payload of `code` and `reason`.
+std::string Close(uint16_t code, std::string_view reason = "") {
+  return std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xff)} +
+         std::string(reason);
+}
+
 struct ClientFrame {
   uint8_t opcode;
   std::string payload;
+  bool operator==(const ClientFrame&) const = default;
 };
+
+void PrintTo(const ClientFrame& frame, std::ostream* out) {
+  *out << "opcode " << int{frame.opcode} << " " << ::testing::PrintToString(frame.payload);
+}
+
+const ClientFrame kOpenFrame{0x1, "{\"open\":1}"};
 
 // The server end of one websocket, on a thread of its own: plain blocking OpenSSL over a
 // loopback socket, running a script against what the client sends.
@@ -239,6 +252,38 @@ TEST(WebsocketTest, ReassemblesFragmentsAndAnswersPingsBetweenThem) {
   EXPECT_EQ(frames[1].payload, "are you there");
   EXPECT_EQ(frames[2].opcode, 0x8);
   EXPECT_EQ(frames[2].payload, "\x03\xe9") << "the close is answered with its own code";
+}
+
+TEST(WebsocketTest, AServersCloseIsAnsweredWithACodeThatMayBeSent) {
+  struct {
+    std::string received;
+    std::string answer;
+    const char* cause;
+  } cases[] = {
+      {"", "", "websocket closed by the service"},
+      {Close(1001, "bye"), Close(1001), "websocket closed by the service (code 1001)"},
+      {Close(4000), Close(4000), "websocket closed by the service (code 4000)"},
+      {Close(1005), Close(1002), "websocket read: close code 1005, which no endpoint may send"},
+      {Close(1006), Close(1002), "websocket read: close code 1006, which no endpoint may send"},
+      {Close(1015), Close(1002), "websocket read: close code 1015, which no endpoint may send"},
+      {Close(5000), Close(1002), "websocket read: close code 5000, which no endpoint may send"},
+      {"\x03", Close(1002), "websocket read: a close payload of one byte"},
+      {Close(1000, "\xc0\xaf"), Close(1007), "websocket read: a close reason that is not UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cause);
+    std::vector<ClientFrame> frames;
+    ScriptedPeer peer([&](ScriptedPeer& p) {
+      p.Send(Frame(0x88, c.received) + Frame(0x82, "after the close"));
+      frames = p.Until(0xFF);  // until the client hangs up
+    });
+    Client client(peer);
+    client.Run();
+    peer.Finish();
+    EXPECT_EQ(client.failure, c.cause);
+    EXPECT_TRUE(client.messages.empty());
+    EXPECT_THAT(frames, ElementsAre(kOpenFrame, ClientFrame{0x8, c.answer}));
+  }
 }
 
 TEST(WebsocketTest, FramesNoServerMaySendFailTheWebsocket) {

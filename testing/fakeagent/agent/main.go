@@ -34,6 +34,9 @@ var (
 	kaInterval   = flag.Duration("keepalive-interval", 10*time.Second, "smux NOP interval")
 	kaTimeout    = flag.Duration("keepalive-timeout", 30*time.Second, "smux silence limit")
 	closeAfter   = flag.Int("close-after", 0, "drop the websocket once after N client messages")
+	closeWith    = flag.String("close-with", "", "with -close-after: end that websocket with "+
+		"these bytes (hex, hand-built frames) instead, and record the client's close "+
+		"(event \"client_close\")")
 	encryption   = flag.Bool("request-encryption", false, "ask for KMS encryption")
 	sessionType  = flag.String("session-type", "Port", "the SessionType asked for; empty: none")
 	window       = flag.Int("window", 1000, "most unacknowledged messages the agent sends")

@@ -2,6 +2,7 @@ package main
 
 import (
 	"encoding/binary"
+	"encoding/hex"
 	"encoding/json"
 	"math/rand"
 	"net"
@@ -42,6 +43,7 @@ type session struct {
 	clientCount   int
 	dropped       map[int64]bool
 	closedOnce    bool
+	closedWith    *websocket.Conn // the websocket -close-with ends
 	channelClosed bool
 	reorderHeld   []byte
 	fwd           forwarder
@@ -122,15 +124,27 @@ func (s *session) serve(conn *websocket.Conn) {
 			select {} // the peer's writes back up from here on
 		}
 		_, raw, err := conn.ReadMessage()
+		s.mu.Lock()
+		closing := s.closedWith == conn
+		if err != nil && s.conn == conn {
+			s.conn = nil
+		}
+		s.mu.Unlock()
 		if err != nil {
-			s.mu.Lock()
-			if s.conn == conn {
-				s.conn = nil
+			if closing {
+				// The library reports a hang-up without a close frame as code 1006, which no
+				// close frame may carry.
+				closed, ok := err.(*websocket.CloseError)
+				if !ok || closed.Code == websocket.CloseAbnormalClosure {
+					event("client_close", map[string]interface{}{"error": err.Error()})
+				}
+				conn.Close()
 			}
-			s.mu.Unlock()
 			return
 		}
-		s.onMessage(conn, raw)
+		if !closing { // nothing more is taken from a websocket being closed
+			s.onMessage(conn, raw)
+		}
 	}
 }
 
@@ -336,9 +350,17 @@ func (s *session) onInput(conn *websocket.Conn, m *message) {
 	}
 	if *closeAfter > 0 && count >= *closeAfter && !s.closedOnce {
 		s.closedOnce = true
+		if *closeWith != "" {
+			s.closedWith = conn
+			s.conn = nil // what the agent sends next waits for the reconnect
+		}
 		s.mu.Unlock()
 		event("dropped_websocket", nil)
-		conn.Close()
+		if *closeWith != "" {
+			s.endWith(conn)
+		} else {
+			conn.Close()
+		}
 		return
 	}
 	closeChannel := *closeChannel > 0 && count >= *closeChannel && !s.channelClosed
@@ -368,6 +390,22 @@ func (s *session) onInput(conn *websocket.Conn, m *message) {
 			"SessionId": "s", "Output": *closeOutput, "SchemaVersion": 1})
 		s.write(encode(&message{Type: "channel_closed", ID: newID(), Payload: payload}))
 	}
+}
+
+// endWith sends the -close-with bytes as they are; the client's close frame, or what came instead,
+// is recorded as it arrives (see serve).
+func (s *session) endWith(conn *websocket.Conn) {
+	raw, err := hex.DecodeString(*closeWith)
+	if err != nil {
+		fault("-close-with: %v", err)
+	}
+	conn.SetCloseHandler(func(code int, text string) error {
+		event("client_close", map[string]interface{}{"code": code, "text": text})
+		return nil
+	})
+	s.writeMu.Lock()
+	defer s.writeMu.Unlock()
+	conn.UnderlyingConn().Write(raw)
 }
 
 func (s *session) process(m *message) {
