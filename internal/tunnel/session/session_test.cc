@@ -143,6 +143,8 @@ TEST(SessionTest, LostWebsocketIsResumedWithTheNewToken) {
       {"closed without a code", "8800", 1005},
       {"closed with 1005", "880203ed", 1002},
       {"closed with a reason that is not UTF-8", "880303e8ff", 1007},
+      {"a masked frame", "82816d61736b78", 1002},
+      {"a message too big", "827f0000000000200000", 1009},
   };
   auto check = [](const Case& c) {
     SCOPED_TRACE(c.name);

@@ -221,8 +221,7 @@ void Websocket::Pump() {
 bool Websocket::HandleFrames() {
   handling_ = true;
   bool go_on = true;
-  std::string error;
-  while (go_on) {
+  while (go_on && !unframed_) {
     if (!closing() && (done_ || paused_)) {
       go_on = false;
     } else if (!closing() && writing_in_flight_ && gathered_.size() > kMaxBatchBytes) {
@@ -236,17 +235,17 @@ bool Websocket::HandleFrames() {
       FrameStatus status = ParseServerFrame(Unparsed(), kMaxMessage, frame, refused);
       if (status == FrameStatus::kIncomplete) break;
       if (status == FrameStatus::kBad) {
-        error = refused.text;
-        go_on = false;
+        Refuse(refused);
         break;
       }
       parsed_ += frame.size;
       HandleFrame(frame);
     }
   }
+  // What follows a refused frame cannot be told apart from it: dropped unread.
+  if (unframed_) parsed_ = plain_size_;
   handling_ = false;
   DropParsed();
-  if (!error.empty()) Fail("websocket read: " + error);
   return go_on && (!done_ || closing());
 }
 
@@ -254,15 +253,19 @@ void Websocket::HandleFrame(const Frame& frame) {
   switch (frame.opcode) {
     case Opcode::kText:
     case Opcode::kBinary:
-      if (fragmented_) return Fail("websocket read: a new message inside a fragmented one");
+      if (fragmented_) {
+        return Refuse({Refusal::kMessageInFragments, "a new message inside a fragmented one"});
+      }
       if (frame.final) return Deliver(frame.payload);
       fragmented_ = true;
       fragments_.assign(frame.payload);
       return;
     case Opcode::kContinuation: {
-      if (!fragmented_) return Fail("websocket read: a continuation without a message");
+      if (!fragmented_) {
+        return Refuse({Refusal::kStrayContinuation, "a continuation without a message"});
+      }
       if (fragments_.size() + frame.payload.size() > kMaxMessage) {
-        return Fail("websocket read: message too big");
+        return Refuse({Refusal::kTooBig, "message too big"});
       }
       fragments_.append(frame.payload);
       if (!frame.final) return;
@@ -296,6 +299,21 @@ void Websocket::PeerClosed(std::string_view payload) {
   std::string cause = "websocket closed by the service";
   if (answer.code) cause += " (code " + std::to_string(*answer.code) + ")";
   Fail(cause);
+}
+
+void Websocket::Refuse(const Refused& refused) {
+  const std::string cause = "websocket read: " + refused.text;
+  if (closing() || done_) return Fail(cause);
+  done_ = true;
+  unframed_ = true;
+  refusal_ = cause;
+  // The peer hears why first; its answer is not waited for long, and what it sends is dropped.
+  AppendFrame(Opcode::kClose, ClosePayload(CloseCode(refused.why)));
+  Flush();
+  deadline_.expires_after(timeouts_.dial);
+  deadline_.async_wait([self = shared_from_this()](error_code ec) {
+    if (!ec) self->FinishClose();
+  });
 }
 
 void Websocket::WatchIdle() {
@@ -369,6 +387,12 @@ void Websocket::WriteFailed(const std::string& cause) {
 }
 
 void Websocket::Close(std::function<void()> done) {
+  if (refusal_) {
+    // A refused frame's close is under way already: it ends this one, with no failure reported.
+    refusal_.reset();
+    close_done_ = std::move(done);
+    return;
+  }
   if (done_ || !open_) {
     Abandon();
     done();
@@ -387,18 +411,21 @@ void Websocket::Close(std::function<void()> done) {
 
 void Websocket::FinishClose() {
   auto done = std::exchange(close_done_, nullptr);
-  if (!done) return;
+  std::optional<std::string> refusal = std::exchange(refusal_, std::nullopt);
+  if (!done && !refusal) return;
   // close_notify leaves with what is gathered; the socket closes without waiting for it.
   tls_->Shutdown();
   Flush();
   Abandon();
-  done();
+  if (done) return done();
+  if (handlers_.on_failure) handlers_.on_failure(*refusal);
 }
 
 void Websocket::Abandon() {
   done_ = true;
   dial_done_ = nullptr;
   close_done_ = nullptr;
+  refusal_.reset();
   resolver_.cancel();
   deadline_.cancel();
   idle_.cancel();

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +45,9 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
   struct Handlers {
     // A whole message, text or binary; valid during the call only.
     std::function<void(std::string_view)> on_message;
-    // The websocket failed or was closed by the peer; called once, never after Abandon.
+    // The websocket failed or was closed by the peer; called once, never after Abandon. After a
+    // frame it refuses, the websocket sends its close frame first and reports the failure once
+    // the peer hung up or the close wait ran out.
     std::function<void(const std::string& cause)> on_failure;
   };
 
@@ -68,7 +71,8 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
   bool open() const { return open_ && !done_; }
   // Sends a close frame after the messages sent so far; later ones are dropped. `done` is called
   // when the peer answered, failed, or gave no answer in time; it must be callable. Handlers are
-  // no longer called.
+  // no longer called. While a refused frame's close is under way, no second close frame is sent
+  // and `done` is called when that one ends.
   void Close(std::function<void()> done);
   // Drops the connection at once; no handler is called after this.
   void Abandon();
@@ -101,8 +105,13 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
   void Flush();
   void WriteFailed(const std::string& cause);
   void PeerClosed(std::string_view payload);
+  // Fails the websocket for a frame or message it does not take: sends the close frame that says
+  // why, then reads nothing more and waits, at most the close wait, for the peer to hang up.
+  void Refuse(const Refused& refused);
   void FinishClose();
-  bool closing() const { return close_done_ != nullptr; }
+  // Our close frame is out and its end awaited: the answer to a Close, or the peer's hang-up
+  // after a refused frame.
+  bool closing() const { return close_done_ != nullptr || refusal_.has_value(); }
   // Reports `cause` once: to the dial while dialling, to on_failure once open. Ends a close under
   // way instead.
   void Fail(const std::string& cause);
@@ -138,9 +147,11 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
   bool timed_out_ = false;
   bool heard_ = false;  // since the idle check last looked
   bool pinged_ = false;
-  bool done_ = false;  // failed, closing or abandoned: no more handler calls
+  bool done_ = false;      // failed, closing or abandoned: no more handler calls
+  bool unframed_ = false;  // a frame was refused: nothing after it is parsed
   std::function<void(const std::string& error)> dial_done_;
-  std::function<void()> close_done_;  // set while our close frame waits for the peer's
+  std::function<void()> close_done_;    // set while our close frame waits for the peer's
+  std::optional<std::string> refusal_;  // the failure to report once a refused frame's close ends
 };
 
 }  // namespace orvo::tunnel::session

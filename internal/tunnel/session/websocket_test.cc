@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <chrono>
 #include <functional>
@@ -91,6 +92,8 @@ class ScriptedPeer {
   void Send(const std::string& bytes) {
     SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size()));
   }
+  // Sends TLS close_notify: the peer sends nothing more, and reads on.
+  void EndWriting() { SSL_shutdown(ssl_); }
   // The client's next frame, unmasked; nullopt once the connection ended.
   std::optional<ClientFrame> Next() {
     std::string header = Take(2);
@@ -200,7 +203,12 @@ struct Client {
       }
     });
   }
-  void Run() { io.run_for(10s); }
+  // Runs until the websocket is done with, at most 10 s; then drops the connection, so a websocket
+  // still waiting never holds up the peer.
+  void Run() {
+    io.run_for(10s);
+    ws->Abandon();
+  }
 
   boost::asio::io_context io;
   boost::asio::ssl::context tls{boost::asio::ssl::context::tls_client};
@@ -286,31 +294,86 @@ TEST(WebsocketTest, AServersCloseIsAnsweredWithACodeThatMayBeSent) {
   }
 }
 
-TEST(WebsocketTest, FramesNoServerMaySendFailTheWebsocket) {
+// The close frame goes first, then the peer has until the close wait runs out to hang up;
+// nothing it sends after the refused frame is read.
+TEST(WebsocketTest, FramesNoServerMaySendAreRefusedWithACloseFrame) {
+  constexpr uint16_t kProtocolError = 1002, kTooBig = 1009;
   struct {
     std::string bytes;
     const char* cause;
+    uint16_t code;
   } cases[] = {
-      {std::string("\x82\x81", 2) + "mask" + "x", "masked frame from the server"},
-      {Frame(0xC2, "x"), "reserved bits set"},
-      {Frame(0x83, "x"), "unknown opcode 3"},
-      {Frame(0x09, "x"), "fragmented or long control frame"},
-      {Frame(0x89, std::string(126, 'p')), "fragmented or long control frame"},
-      {std::string("\x82\x7f\x00\x00\x00\x00\x00\x20\x00\x00", 10), "message too big"},
-      {Frame(0x80, "x"), "a continuation without a message"},
-      {Frame(0x02, "x") + Frame(0x82, "y"), "a new message inside a fragmented one"},
+      {std::string("\x82\x81", 2) + "mask" + "x", "masked frame from the server", kProtocolError},
+      {Frame(0xC2, "x"), "reserved bits set", kProtocolError},
+      {Frame(0x83, "x"), "unknown opcode 3", kProtocolError},
+      {Frame(0x09, "x"), "fragmented or long control frame", kProtocolError},
+      {Frame(0x89, std::string(126, 'p')), "fragmented or long control frame", kProtocolError},
+      {std::string("\x82\x7f\x00\x00\x00\x00\x00\x20\x00\x00", 10), "message too big", kTooBig},
+      {Frame(0x80, "x"), "a continuation without a message", kProtocolError},
+      {Frame(0x02, "x") + Frame(0x82, "y"), "a new message inside a fragmented one",
+       kProtocolError},
       {Frame(0x02, std::string(600000, 'a')) + Frame(0x80, std::string(600000, 'a')),
-       "message too big"},
+       "message too big", kTooBig},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.cause);
+    std::vector<ClientFrame> frames;
     ScriptedPeer peer([&](ScriptedPeer& p) {
-      p.Send(c.bytes);
-      p.Until(0xFF);  // until the client hangs up
+      p.Send(c.bytes + Frame(0x82, "unread") + Frame(0x89, "unanswered"));
+      frames = p.Until(0x8);
+      p.EndWriting();
+      for (ClientFrame& after : p.Until(0xFF)) frames.push_back(after);  // until the hang-up
     });
     Client client(peer);
     client.Run();
-    EXPECT_EQ(client.failure, std::string("websocket read: ") + c.cause) << c.cause;
-    EXPECT_TRUE(client.messages.empty()) << c.cause;
+    peer.Finish();
+    EXPECT_EQ(client.failure, std::string("websocket read: ") + c.cause);
+    EXPECT_TRUE(client.messages.empty());
+    EXPECT_THAT(frames, ElementsAre(kOpenFrame, ClientFrame{0x8, Close(c.code)}));
+  }
+}
+
+TEST(WebsocketTest, ARefusingWebsocketWaitsNoLongerThanTheCloseWaitForTheHangUp) {
+  std::vector<ClientFrame> frames;
+  ScriptedPeer peer([&](ScriptedPeer& p) {
+    p.Send(Frame(0x83, "x"));
+    frames = p.Until(0xFF);  // never hangs up itself
+  });
+  Client client(peer, true, {.dial = 1s});
+  client.Run();
+  peer.Finish();
+  EXPECT_EQ(client.failure, "websocket read: unknown opcode 3");
+  EXPECT_THAT(frames, ElementsAre(kOpenFrame, ClientFrame{0x8, Close(1002)}));
+}
+
+// Abandon or Close while a refused frame's close waits for the peer: no failure is reported
+// after that, and no second close frame is sent.
+TEST(WebsocketTest, AbandonAndCloseEndTheWaitAfterARefusal) {
+  for (bool abandon : {true, false}) {
+    SCOPED_TRACE(abandon ? "Abandon" : "Close");
+    std::vector<ClientFrame> frames;
+    ScriptedPeer peer([&](ScriptedPeer& p) {
+      // One record: the refusal comes in the same turn as the message.
+      p.Send(Frame(0x82, "one") + Frame(0xC2, "x"));
+      frames = p.Until(0x8);
+      if (!abandon) p.EndWriting();
+      for (ClientFrame& after : p.Until(0xFF)) frames.push_back(after);
+    });
+    Client client(peer);
+    int closed = 0;
+    client.on_message = [&](std::string_view) {
+      // Runs once the frames read with the message are handled, the refused one included.
+      boost::asio::post(client.io, [&] {
+        if (abandon) return client.ws->Abandon();
+        client.ws->Close([&] { ++closed; });
+      });
+    };
+    client.Run();
+    peer.Finish();
+    EXPECT_EQ(client.failure, std::nullopt);
+    EXPECT_THAT(client.messages, ElementsAre("one"));
+    EXPECT_EQ(closed, abandon ? 0 : 1);
+    EXPECT_THAT(frames, ElementsAre(kOpenFrame, ClientFrame{0x8, Close(1002)}));
   }
 }
 
