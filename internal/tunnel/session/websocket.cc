@@ -1,5 +1,6 @@
 #include "internal/tunnel/session/websocket.h"
 
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/post.hpp>
 #include <cstring>
@@ -308,9 +309,11 @@ void Websocket::Refuse(const Refused& refused) {
   unframed_ = true;
   refusal_ = cause;
   // The peer hears why first; its answer is not waited for long, and what it sends is dropped.
+  // A peer that never hangs up holds the session's resume only this long.
+  constexpr std::chrono::milliseconds kRefusedCloseWait = std::chrono::seconds(2);
   AppendFrame(Opcode::kClose, ClosePayload(CloseCode(refused.why)));
   Flush();
-  deadline_.expires_after(timeouts_.dial);
+  deadline_.expires_after(std::min(timeouts_.dial, kRefusedCloseWait));
   deadline_.async_wait([self = shared_from_this()](error_code ec) {
     if (!ec) self->FinishClose();
   });

@@ -47,7 +47,7 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
     std::function<void(std::string_view)> on_message;
     // The websocket failed or was closed by the peer; called once, never after Abandon. After a
     // frame it refuses, the websocket sends its close frame first and reports the failure once
-    // the peer hung up or the close wait ran out.
+    // the peer hung up, or after at most 2 s (or the close wait, when shorter).
     std::function<void(const std::string& cause)> on_failure;
   };
 
@@ -106,7 +106,7 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
   void WriteFailed(const std::string& cause);
   void PeerClosed(std::string_view payload);
   // Fails the websocket for a frame or message it does not take: sends the close frame that says
-  // why, then reads nothing more and waits, at most the close wait, for the peer to hang up.
+  // why, then reads nothing more and waits a little (see on_failure) for the peer to hang up.
   void Refuse(const Refused& refused);
   void FinishClose();
   // Our close frame is out and its end awaited: the answer to a Close, or the peer's hang-up
