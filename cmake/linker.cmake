@@ -1,8 +1,8 @@
 # The linker of `orvo`: lld, which puts the functions a start runs side by side
-# (main/startup_order.txt). lld 16, which Debian 12 has beside its default lld 14, also packs the
-# relative relocations a position-independent start applies (DT_RELR: 13 KB instead of 1.4 MB of
-# entries to read), which the C library reads since glibc 2.36. Without lld, the default linker
-# links `orvo` unordered.
+# (main/startup_order.txt). Without lld, the default linker links `orvo` unordered. lld 16, which
+# Debian 12 has beside its default lld 14, and GNU ld since 2.38 also pack the relative
+# relocations a position-independent start applies (DT_RELR: 13 KB instead of 1.4 MB of entries
+# to read), which the C library reads since glibc 2.36.
 #   ORVO_LINK_OPTIONS  the link options of `orvo` that choose and tune its linker
 include(CheckLinkerFlag)
 include(CheckSourceRuns)
