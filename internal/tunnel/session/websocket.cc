@@ -311,9 +311,13 @@ void Websocket::Refuse(const Refused& refused) {
   // The peer hears why first; its answer is not waited for long, and what it sends is dropped.
   // A peer that never hangs up holds the session's resume only this long.
   constexpr std::chrono::milliseconds kRefusedCloseWait = std::chrono::seconds(2);
-  AppendFrame(Opcode::kClose, ClosePayload(CloseCode(refused.why)));
+  SendClose(ClosePayload(CloseCode(refused.why)), std::min(timeouts_.dial, kRefusedCloseWait));
   Flush();
-  deadline_.expires_after(std::min(timeouts_.dial, kRefusedCloseWait));
+}
+
+void Websocket::SendClose(std::string_view payload, std::chrono::milliseconds wait) {
+  AppendFrame(Opcode::kClose, payload);
+  deadline_.expires_after(wait);
   deadline_.async_wait([self = shared_from_this()](error_code ec) {
     if (!ec) self->FinishClose();
   });
@@ -404,11 +408,7 @@ void Websocket::Close(std::function<void()> done) {
   done_ = true;
   paused_ = false;
   close_done_ = std::move(done);
-  AppendFrame(Opcode::kClose, ClosePayload(kNormalClose));
-  deadline_.expires_after(timeouts_.dial);
-  deadline_.async_wait([self = shared_from_this()](error_code ec) {
-    if (!ec) self->FinishClose();
-  });
+  SendClose(ClosePayload(kNormalClose), timeouts_.dial);
   Pump();
 }
 

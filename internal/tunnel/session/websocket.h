@@ -108,6 +108,8 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
   // Fails the websocket for a frame or message it does not take: sends the close frame that says
   // why, then reads nothing more and waits a little (see on_failure) for the peer to hang up.
   void Refuse(const Refused& refused);
+  // Queues our close frame; FinishClose ends the close once the peer answers or `wait` passed.
+  void SendClose(std::string_view payload, std::chrono::milliseconds wait);
   void FinishClose();
   // Our close frame is out and its end awaited: the answer to a Close, or the peer's hang-up
   // after a refused frame.
