@@ -71,6 +71,18 @@ Time ExpiryAfter(Time now, double seconds) {
   return now + std::min(ahead, room);
 }
 
+// RFC 6749 appendix A: a token is %x20-7E. Nothing else would survive the state file as given,
+// nor go into a request's authorization header.
+void CheckTokenCharacters(const nlohmann::json& body) {
+  for (const char* key : {"access_token", "refresh_token", "id_token"}) {
+    const std::string value = StringField(body, key);
+    if (!std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c <= 0x7e; })) {
+      throw Error(std::string("oauth2: server response has a ") + key +
+                  " with characters outside printable ASCII");
+    }
+  }
+}
+
 [[noreturn]] void ThrowRefusal(const HttpAnswer& answer, const nlohmann::json& body) {
   std::string code = body.is_object() ? StringField(body, "error") : "";
   if (code.empty()) {
@@ -94,6 +106,7 @@ Token ParseTokenAnswer(const HttpAnswer& answer, Time now) {
   bool ok = answer.status >= 200 && answer.status < 300;
   if (!ok || (body.is_object() && !StringField(body, "error").empty())) ThrowRefusal(answer, body);
   if (!body.is_object()) throw Error("oauth2: cannot parse the token endpoint's answer");
+  CheckTokenCharacters(body);
   Token token;
   token.access_token = StringField(body, "access_token");
   if (token.access_token.empty()) throw Error("oauth2: server response missing access_token");

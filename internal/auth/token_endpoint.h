@@ -41,8 +41,9 @@ class TokenEndpoint {
   PostLimits limits_;
 };
 
-// The token of a token endpoint's answer received at `now`. Throws orvo::Error for a refusal or
-// an answer without an access token.
+// The token of a token endpoint's answer received at `now`. Throws orvo::Error for a refusal, an
+// answer without an access token, or one whose access, refresh or ID token holds a byte outside
+// printable ASCII.
 Token ParseTokenAnswer(const HttpAnswer& answer, Time now);
 
 }  // namespace orvo::auth

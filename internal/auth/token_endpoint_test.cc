@@ -56,6 +56,41 @@ TEST(ParseTokenAnswer, Refusals) {
   }
 }
 
+TEST(ParseTokenAnswer, RefusesTokensOutsidePrintableAscii) {
+  struct Case {
+    std::string key, value;  // the value as JSON text
+  };
+  const Case cases[] = {
+      {"access_token", R"("tok-123\ufdd0")"},  // a noncharacter, which the file would change
+      {"access_token", R"("tok-123\uffff")"},
+      {"access_token", R"("tok-123\u00e9")"},
+      {"access_token", R"("tok-123\n")"},
+      {"access_token", R"("tok-123\u007f")"},
+      {"refresh_token", R"("tok-123\u001f")"},
+      {"id_token", R"("tok-123\ud83f\udffe")"},  // U+1FFFE
+      {"id_token", R"("tok-123\ud83d\ude00")"},
+  };
+  for (const Case& c : cases) {
+    std::string body;
+    for (const char* key : {"access_token", "refresh_token", "id_token"}) {
+      body += (body.empty() ? "{\"" : ",\"") + std::string(key) + "\":";
+      body += key == c.key ? c.value : "\"t\"";
+    }
+    body += "}";
+    std::string error = ErrorOf({200, "OK", body});
+    EXPECT_EQ(error,
+              "oauth2: server response has a " + c.key + " with characters outside printable ASCII")
+        << body;
+    EXPECT_EQ(error.find("tok-123"), std::string::npos);
+  }
+  // The whole printable range is a token, and so is what holds no string: an ID token of another
+  // type is the sign-in's to refuse.
+  std::string all;
+  for (char c = 0x20; c <= 0x7e; ++c) all += c;
+  const nlohmann::json body = {{"access_token", all}, {"refresh_token", all}, {"id_token", 5}};
+  EXPECT_EQ(ParseTokenAnswer({200, "OK", body.dump()}, kNow).access_token, all);
+}
+
 TEST(ParseTokenAnswer, Tokens) {
   struct Case {
     std::string body;
