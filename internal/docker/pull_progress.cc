@@ -8,37 +8,6 @@
 namespace orvo::docker {
 namespace {
 
-// The length of the JSON value that starts `text`, or 0 while it is incomplete. Objects and
-// arrays are matched by their brackets outside strings; the parser checks the rest.
-size_t CompleteValueLength(std::string_view text) {
-  int depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      in_string = true;
-    } else if (c == '{' || c == '[') {
-      ++depth;
-    } else if (c == '}' || c == ']') {
-      if (--depth <= 0) return i + 1;
-    } else if (depth == 0) {
-      return i + 1;  // no object: let the parser say what it is
-    }
-  }
-  return 0;
-}
-
 int64_t IntegerOr0(const nlohmann::json& object, const char* key) {
   auto it = object.find(key);
   return it != object.end() && it->is_number_integer() ? it->get<int64_t>() : 0;
@@ -81,18 +50,53 @@ bool PullMessageDecoder::Fill() {
   return true;
 }
 
-std::optional<PullMessage> PullMessageDecoder::Next() {
-  for (;;) {
+// Objects and arrays are matched by their brackets outside strings; the parser checks the rest.
+size_t PullMessageDecoder::ScanFurther() {
+  if (scan_.length == 0) {
     while (start_ < buffer_.size() && std::isspace(static_cast<unsigned char>(buffer_[start_]))) {
       ++start_;
+      ++scanned_;
     }
-    std::string_view rest = std::string_view(buffer_).substr(start_);
-    if (size_t length = rest.empty() ? 0 : CompleteValueLength(rest); length > 0) {
+  }
+  const size_t end = buffer_.size();
+  for (size_t i = start_ + scan_.length; i < end; ++i) {
+    ++scanned_;
+    ++scan_.length;
+    char c = buffer_[i];
+    if (scan_.in_string) {
+      if (scan_.escaped) {
+        scan_.escaped = false;
+      } else if (c == '\\') {
+        scan_.escaped = true;
+      } else if (c == '"') {
+        scan_.in_string = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      scan_.in_string = true;
+    } else if (c == '{' || c == '[') {
+      ++scan_.depth;
+    } else if ((c == '}' || c == ']') && --scan_.depth <= 0) {
+      return scan_.length;
+    } else if (scan_.depth == 0) {
+      return scan_.length;  // no object: let the parser say what it is
+    }
+  }
+  return 0;
+}
+
+std::optional<PullMessage> PullMessageDecoder::Next() {
+  for (;;) {
+    if (size_t length = ScanFurther(); length > 0) {
+      std::string_view text = std::string_view(buffer_).substr(start_, length);
       start_ += length;
-      return Decode(rest.substr(0, length));
+      scan_ = {};
+      return Decode(text);
     }
+    if (scan_.length > kMaxMessage) throw Error("message longer than 1 MiB");
     if (!Fill()) {
-      if (rest.empty()) return std::nullopt;
+      if (scan_.length == 0) return std::nullopt;
       throw Error("unexpected EOF");
     }
   }

@@ -53,5 +53,37 @@ TEST(PullMessageDecoder, RefusesWhatIsNoObjectStream) {
   EXPECT_TRUE(DecodeAll(" \n", 4).empty());
 }
 
+// A message whose `status` string takes `length` bytes in all.
+std::string MessageOfLength(size_t length) {
+  const std::string head = R"({"status":")", tail = R"("})";
+  return head + std::string(length - head.size() - tail.size(), 'x') + tail;
+}
+
+TEST(PullMessageDecoder, LooksAtEachByteOnceHoweverTheReadsCutTheStream) {
+  const std::string stream = "  " + MessageOfLength(100000) + "\n" + R"({"id":"a1"})" + " ";
+  for (size_t chunk : {1u, 7u, 8192u}) {
+    MemoryConnection connection(stream, chunk);
+    PullMessageDecoder decoder(connection);
+    ASSERT_TRUE(decoder.Next()) << chunk;
+    ASSERT_EQ(decoder.Next()->id, "a1") << chunk;
+    EXPECT_FALSE(decoder.Next()) << chunk;
+    EXPECT_EQ(decoder.scanned(), stream.size()) << chunk;
+  }
+}
+
+TEST(PullMessageDecoder, RefusesAMessageThatNeverEndsAtTheBound) {
+  EXPECT_EQ(DecodeAll(MessageOfLength(PullMessageDecoder::kMaxMessage), 8192).size(), 1u);
+  // An engine that opens a string and never ends it, read a byte at a time as slow answers are.
+  MemoryConnection connection(R"({"status":")" + std::string(3 << 20, 'x'), 1);
+  PullMessageDecoder decoder(connection);
+  try {
+    decoder.Next();
+    FAIL() << "an endless message was accepted";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "message longer than 1 MiB");
+  }
+  EXPECT_EQ(decoder.scanned(), PullMessageDecoder::kMaxMessage + 1);
+}
+
 }  // namespace
 }  // namespace orvo::docker
