@@ -1,14 +1,23 @@
 #include "internal/docker/engine/client.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/un.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "internal/docker/engine/engine_client.h"
+#include "internal/unique_fd.h"
 #include "testing/fakeengine/fake_engine.h"
 #include "testing/net/raw_client.h"
 
@@ -498,6 +507,106 @@ TEST(ClientConnect, NamesTheEngineWhenItIsNotThere) {
       EXPECT_EQ(e.what(), c.error);
     }
   }
+}
+
+// A listener that accepts nobody, its queue filled by connections made before: a connect to it
+// waits for room that never comes.
+class FullListener {
+ public:
+  explicit FullListener(Transport transport) {
+    if (transport == Transport::kUnix) {
+      endpoint_.unix_path = (dir_ / "engine.sock").string();
+      auto& address = reinterpret_cast<sockaddr_un&>(address_);
+      address.sun_family = AF_UNIX;
+      endpoint_.unix_path.copy(address.sun_path, sizeof address.sun_path - 1);
+    } else {
+      auto& address = reinterpret_cast<sockaddr_in&>(address_);
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
+    listener_ = UniqueFd(socket(address_.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    socklen_t length = transport == Transport::kUnix ? sizeof(sockaddr_un) : sizeof(sockaddr_in);
+    if (bind(listener_.get(), Address(), length) != 0 || listen(listener_.get(), 0) != 0 ||
+        getsockname(listener_.get(), Address(), &length) != 0) {
+      ADD_FAILURE() << "listen: " << std::strerror(errno);
+      return;
+    }
+    if (transport != Transport::kUnix) {
+      endpoint_.host = "127.0.0.1";
+      endpoint_.port = std::to_string(ntohs(reinterpret_cast<sockaddr_in&>(address_).sin_port));
+    }
+    // Connections until one finds no room: a Unix connect says so at once, a TCP one stays
+    // unanswered, as the listener drops its handshake.
+    for (int i = 0; i < 8; ++i) {
+      UniqueFd fd(socket(address_.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+      const int result = connect(fd.get(), Address(), length);
+      if (result != 0 && errno == EAGAIN) return;
+      pollfd done{fd.get(), POLLOUT, 0};
+      const bool connected = result == 0 || (errno == EINPROGRESS && poll(&done, 1, 200) == 1);
+      queued_.push_back(std::move(fd));
+      if (!connected) return;
+    }
+    ADD_FAILURE() << "the listener's queue never filled";
+  }
+  const Endpoint& endpoint() const { return endpoint_; }
+
+ private:
+  sockaddr* Address() { return reinterpret_cast<sockaddr*>(&address_); }
+
+  testing_support::ScratchDir dir_;
+  Endpoint endpoint_;
+  sockaddr_storage address_{};
+  UniqueFd listener_;
+  std::vector<UniqueFd> queued_;
+};
+
+std::string TimedOut(const Endpoint& endpoint) {
+  return "connect to the Docker engine at " + Describe(endpoint) +
+         ": connect: Connection timed out";
+}
+
+TEST(ClientConnect, GivesUpOnAListenerThatNeverAccepts) {
+  for (Transport transport : {Transport::kUnix, Transport::kTcp}) {
+    FullListener full(transport);
+    try {
+      NewClient(full.endpoint(), std::chrono::milliseconds(200))->ImageExists("redis");
+      ADD_FAILURE() << Describe(full.endpoint()) << ": no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.what(), TimedOut(full.endpoint()));
+    }
+  }
+}
+
+TEST(ClientConnect, SignalsDuringAConnectDoNotStretchItsLimit) {
+  // A handler without SA_RESTART, as a terminal resize's is: each signal ends the wait early.
+  struct sigaction wake {
+  }, old{};
+  wake.sa_handler = [](int) {};
+  sigaction(SIGUSR2, &wake, &old);
+  for (Transport transport : {Transport::kUnix, Transport::kTcp}) {
+    FullListener full(transport);
+    const pthread_t connecting = pthread_self();
+    constexpr int kSignals = 2000;
+    std::atomic<bool> done{false};
+    int sent = 0;
+    // A signal every 5 ms for 10 s: a limit that started again at each would outlast them all.
+    std::thread signaller([&] {
+      for (; sent < kSignals && !done; ++sent) {
+        pthread_kill(connecting, SIGUSR2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+    try {
+      NewClient(full.endpoint(), std::chrono::milliseconds(300))->ImageExists("redis");
+      ADD_FAILURE() << Describe(full.endpoint()) << ": no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.what(), TimedOut(full.endpoint()));
+    }
+    done = true;
+    signaller.join();
+    EXPECT_LT(sent, kSignals) << Describe(full.endpoint()) << ": the limit ran on past the signals";
+  }
+  sigaction(SIGUSR2, &old, nullptr);
 }
 
 TEST(ClientTls, RefusesAnEngineWhoseCertificateItsAuthorityDidNotSign) {

@@ -41,32 +41,59 @@ class SigpipeBlocked {
   sigset_t old_;
 };
 
-UniqueFd ConnectUnix(const std::string& path) {
+using Clock = std::chrono::steady_clock;
+
+// The time left until `deadline`, rounded up so that a wait never ends early.
+std::chrono::microseconds Left(Clock::time_point deadline) {
+  return std::chrono::ceil<std::chrono::microseconds>(deadline - Clock::now());
+}
+
+// A listener whose queue is full holds a Unix connect until it accepts, which it may never do:
+// the connect waits for room no longer than the socket's send time-out.
+UniqueFd ConnectUnix(const std::string& path, std::chrono::milliseconds limit) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) throw Error("socket path too long");
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd) throw ErrnoError("socket");
-  if (connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    throw ErrnoError("connect");
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    const auto left = Left(deadline);
+    if (left.count() <= 0) throw ErrnoError("connect", ETIMEDOUT);
+    // Never zero, which would mean no time-out at all.
+    const timeval wait{.tv_sec = static_cast<time_t>(left.count() / 1000000),
+                       .tv_usec = static_cast<suseconds_t>(left.count() % 1000000)};
+    if (setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait) != 0) {
+      throw ErrnoError("setsockopt");
+    }
+    if (connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
+    if (errno == EAGAIN) throw ErrnoError("connect", ETIMEDOUT);  // the time-out, still no room
+    if (errno != EINTR) throw ErrnoError("connect");
+  }
+  // Writes wait in poll, not in the send time-out.
+  const timeval none{};
+  if (setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none) != 0) {
+    throw ErrnoError("setsockopt");
   }
   return fd;
 }
 
 // 0 once connected, else the error; an address that never answers gives up after `limit`
-// instead of the system's minutes.
+// instead of the system's minutes, however often a signal wakes the wait.
 int ConnectWithin(int fd, const sockaddr* address, socklen_t length,
                   std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
   if (connect(fd, address, length) == 0) return 0;
   if (errno != EINPROGRESS) return errno;
   pollfd ready{fd, POLLOUT, 0};
-  int polled;
-  do {
-    polled = poll(&ready, 1, static_cast<int>(limit.count()));
-  } while (polled < 0 && errno == EINTR);
-  if (polled == 0) return ETIMEDOUT;
-  if (polled < 0) return errno;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return ETIMEDOUT;
+    const int polled = poll(&ready, 1, static_cast<int>(left.count()));
+    if (polled > 0) break;
+    if (polled < 0 && errno != EINTR) return errno;
+  }
   int error = 0;
   socklen_t size = sizeof error;
   if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
@@ -102,7 +129,7 @@ std::unique_ptr<Socket> Socket::Dial(const Endpoint& endpoint, SSL_CTX* tls,
                                      std::chrono::milliseconds limit) {
   return Step("connect to the Docker engine at " + Describe(endpoint), [&] {
     UniqueFd fd = endpoint.unix_path.empty() ? ConnectTcp(endpoint.host, endpoint.port, limit)
-                                             : ConnectUnix(endpoint.unix_path);
+                                             : ConnectUnix(endpoint.unix_path, limit);
     if (fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) | O_NONBLOCK) != 0) {
       throw ErrnoError("fcntl");
     }
