@@ -1,5 +1,7 @@
 #include "internal/output/time_layout.h"
 
+#include <google/protobuf/util/time_util.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -170,6 +172,8 @@ struct Civil {
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 int64_t FloorMod(int64_t a, int64_t b) { return a - FloorDiv(a, b) * b; }
 
+// `seconds` and `nanos` in range: 0001-01-01 to 9999-12-31 for a Timestamp, or any time point's
+// nanoseconds since 1970 (1677 to 2262) with no seconds, so that nothing below overflows.
 Civil ToCivil(int64_t seconds, int64_t nanos) {
   using namespace std::chrono;
   seconds += FloorDiv(nanos, 1'000'000'000);
@@ -322,7 +326,19 @@ std::string Format(const Civil& t, std::string_view layout) {
 
 }  // namespace
 
+bool InTimestampRange(const google::protobuf::Timestamp& time) {
+  using google::protobuf::util::TimeUtil;
+  return time.seconds() >= TimeUtil::kTimestampMinSeconds &&
+         time.seconds() <= TimeUtil::kTimestampMaxSeconds && time.nanos() >= 0 &&
+         time.nanos() <= 999'999'999;
+}
+
 std::string FormatTime(const google::protobuf::Timestamp& time, std::string_view layout) {
+  if (layout.empty()) return "";
+  if (!InTimestampRange(time)) {
+    return "time out of range (seconds " + std::to_string(time.seconds()) + ", nanos " +
+           std::to_string(time.nanos()) + ")";
+  }
   return Format(ToCivil(time.seconds(), time.nanos()), layout);
 }
 

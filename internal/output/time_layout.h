@@ -29,8 +29,13 @@ inline constexpr std::string_view kLongTime = "2006-01-02 15:04:05.999999999 -07
 // Picker entries: "2024-03-05 14:07:09".
 inline constexpr std::string_view kDateTime = "2006-01-02 15:04:05";
 
-// `time` in UTC by `layout`. An unset Timestamp is the start of 1970; nanos outside
-// [0, 1e9) carry into the seconds. An empty layout gives an empty text.
+// Whether `time` is a valid Timestamp: 0001-01-01 to 9999-12-31, nanos 0 to 999,999,999. A peer's
+// binary answer may carry any other value, since nothing checks it on the wire.
+bool InTimestampRange(const google::protobuf::Timestamp& time);
+
+// `time` in UTC by `layout`. An unset Timestamp is the start of 1970. One out of range reads
+// "time out of range (seconds S, nanos N)", whatever the layout. An empty layout gives an empty
+// text.
 std::string FormatTime(const google::protobuf::Timestamp& time, std::string_view layout);
 std::string FormatTime(std::chrono::system_clock::time_point time, std::string_view layout);
 

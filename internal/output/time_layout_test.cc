@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace orvo::output {
 namespace {
 
@@ -57,15 +59,41 @@ TEST(FormatTime, Layouts) {
       {kMarch5, 0, "Janet Monsoon", "Janet Monsoon"},
       {kMarch5, 0, "_2006 at Jan.", "_2024 at Mar."},
       {kMarch5, 0, "", ""},
-      // Before 1970, nanos that carry, and the last second a timestamp may hold.
+      // Before 1970, and the first and last moments a timestamp may hold.
       {-1, 0, kDateTime, "1969-12-31 23:59:59"},
-      {10, -500'000'000, "15:04:05.000", "00:00:09.500"},
-      {10, 1'500'000'000, "15:04:05.000", "00:00:11.500"},
-      {253402300799, 0, kLongTime, "9999-12-31 23:59:59 +0000 UTC"},
+      {-62135596800, 0, "Monday 002", "Monday 001"},
+      {253402300799, 999'999'999, kLongTime, "9999-12-31 23:59:59.999999999 +0000 UTC"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FormatTime(At(c.seconds, c.nanos), c.layout), c.want)
         << c.seconds << "." << c.nanos << " by \"" << c.layout << "\"";
+  }
+}
+
+TEST(FormatTime, ShowsATimestampOutOfRangeByItsFields) {
+  // Binary answers check no range: any seconds and nanos can arrive.
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  const struct {
+    int64_t seconds;
+    int32_t nanos;
+    std::string want;
+  } cases[] = {
+      {kMax, 0, "time out of range (seconds 9223372036854775807, nanos 0)"},
+      {kMin, 0, "time out of range (seconds -9223372036854775808, nanos 0)"},
+      {kMax, 999'999'999, "time out of range (seconds 9223372036854775807, nanos 999999999)"},
+      {kMarch5, 1'000'000'000, "time out of range (seconds 1709647629, nanos 1000000000)"},
+      {kMarch5, -1, "time out of range (seconds 1709647629, nanos -1)"},
+      {kMarch5, std::numeric_limits<int32_t>::min(),
+       "time out of range (seconds 1709647629, nanos -2147483648)"},
+      {253402300800, 0, "time out of range (seconds 253402300800, nanos 0)"},  // year 10000
+      {-62135596801, 0, "time out of range (seconds -62135596801, nanos 0)"},  // year 0
+  };
+  for (const auto& c : cases) {
+    for (std::string_view layout : {kTableTime, kLongTime, kDateTime}) {
+      EXPECT_EQ(FormatTime(At(c.seconds, c.nanos), layout), c.want) << layout;
+    }
+    EXPECT_EQ(FormatTime(At(c.seconds, c.nanos), ""), "");
   }
 }
 

@@ -1,18 +1,12 @@
 #include "internal/picker/entry_text.h"
 
-#include <ctime>
-
+#include "internal/output/time_layout.h"
 #include "internal/utils/size.h"
 
 namespace orvo::picker {
 
 std::string DateTime(const google::protobuf::Timestamp& time) {
-  std::time_t seconds = static_cast<std::time_t>(time.seconds());
-  std::tm parts{};
-  gmtime_r(&seconds, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-  return text;
+  return output::FormatTime(time, output::kDateTime);
 }
 
 std::string Size(uint64_t bytes) {

@@ -16,6 +16,7 @@ google::protobuf::Timestamp At(int64_t seconds) {
 TEST(EntryText, DateTime) {
   EXPECT_EQ(DateTime(At(0)), "1970-01-01 00:00:00");
   EXPECT_EQ(DateTime(At(1709647629)), "2024-03-05 14:07:09");
+  EXPECT_EQ(DateTime(At(253402300800)), "time out of range (seconds 253402300800, nanos 0)");
 }
 
 TEST(EntryText, Size) {

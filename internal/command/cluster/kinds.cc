@@ -23,11 +23,8 @@ void OpensearchCluster::PrintRefreshed(std::ostream& out) {
 
 bool InMaintenance(const google::protobuf::Timestamp& time) {
   using google::protobuf::util::TimeUtil;
-  bool valid = time.seconds() >= TimeUtil::kTimestampMinSeconds &&
-               time.seconds() <= TimeUtil::kTimestampMaxSeconds && time.nanos() >= 0 &&
-               time.nanos() <= 999'999'999;
   bool zero_instant = time.seconds() == TimeUtil::kTimestampMinSeconds && time.nanos() == 0;
-  return valid && !zero_instant;
+  return output::InTimestampRange(time) && !zero_instant;
 }
 
 template <class Kind>
