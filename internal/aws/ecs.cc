@@ -1,9 +1,52 @@
 #include "internal/aws/ecs.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "internal/aws/json_protocol.h"
 #include "internal/error.h"
 
 namespace orvo::aws {
+namespace {
+
+using nlohmann::json;
+
+// The members a deploy reads are each absent or of their type: a member of another type makes
+// the answer malformed, rather than reaching the reader as the JSON library's exception.
+bool IsAbsentOr(const json& object, const char* key, bool (*test)(const json&)) {
+  auto it = object.find(key);
+  return it == object.end() || test(*it);
+}
+
+bool IsString(const json& value) { return value.is_string(); }
+
+// ECS counts are 32-bit; adding them up can then never overflow.
+bool IsCount(const json& value) {
+  return value.is_number_integer() && value.get<int64_t>() >= 0 &&
+         value.get<int64_t>() <= std::numeric_limits<int32_t>::max();
+}
+
+template <bool (*Item)(const json&)>
+bool IsListOf(const json& value) {
+  return value.is_array() && std::all_of(value.begin(), value.end(), Item);
+}
+
+bool IsContainer(const json& value) {
+  return value.is_object() && IsAbsentOr(value, "name", IsString) &&
+         IsAbsentOr(value, "image", IsString);
+}
+
+bool IsDeployment(const json& value) {
+  return value.is_object() && IsAbsentOr(value, "status", IsString) &&
+         IsAbsentOr(value, "desiredCount", IsCount) && IsAbsentOr(value, "runningCount", IsCount);
+}
+
+bool IsService(const json& value) {
+  return value.is_object() && IsAbsentOr(value, "deployments", IsListOf<IsDeployment>);
+}
+
+}  // namespace
 
 nlohmann::json Ecs::DescribeTaskDefinition(const std::string& task_definition) const {
   nlohmann::json answer =
@@ -11,6 +54,9 @@ nlohmann::json Ecs::DescribeTaskDefinition(const std::string& task_definition) c
   auto definition = answer.find("taskDefinition");
   if (definition == answer.end() || !definition->is_object()) {
     throw Error(client_.Describe("DescribeTaskDefinition") + ": answer has no task definition");
+  }
+  if (!IsAbsentOr(*definition, "containerDefinitions", IsListOf<IsContainer>)) {
+    throw Error(client_.Describe("DescribeTaskDefinition") + ": malformed answer");
   }
   return *definition;
 }
@@ -37,7 +83,11 @@ nlohmann::json Ecs::DescribeServices(const std::string& cluster, const std::stri
   nlohmann::json answer =
       CallJson(client_, "DescribeServices", {{"cluster", cluster}, {"services", {service}}});
   auto services = answer.find("services");
-  return services != answer.end() && services->is_array() ? *services : nlohmann::json::array();
+  if (services == answer.end()) return nlohmann::json::array();
+  if (!IsListOf<IsService>(*services)) {
+    throw Error(client_.Describe("DescribeServices") + ": malformed answer");
+  }
+  return *services;
 }
 
 }  // namespace orvo::aws

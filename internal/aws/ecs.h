@@ -21,12 +21,15 @@ class Ecs {
   explicit Ecs(Config config) : client_(std::move(config), kEcs) {}
 
   // The answer's "taskDefinition" object (family, family:revision or ARN). An answer without
-  // one is an error.
+  // one is an error, and so is one whose containers or their names or images are of another JSON
+  // type ("ECS DescribeTaskDefinition: malformed answer").
   nlohmann::json DescribeTaskDefinition(const std::string& task_definition) const;
   // Registers `input` (the request object); returns the new revision's taskDefinitionArn.
   std::string RegisterTaskDefinition(const nlohmann::json& input) const;
   void UpdateService(const UpdateServiceInput& input) const;
-  // The answer's "services" list (may be empty when the service is missing).
+  // The answer's "services" list (may be empty when the service is missing). A list whose
+  // services, deployments, statuses or counts are of another type (or a count outside 0 to
+  // 2^31-1) is an error ("ECS DescribeServices: malformed answer").
   nlohmann::json DescribeServices(const std::string& cluster, const std::string& service) const;
 
  private:

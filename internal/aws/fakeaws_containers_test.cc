@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "internal/aws/ecr.h"
@@ -93,6 +95,46 @@ TEST_F(FakeAwsContainersTest, TaskDefinitionRoundTripAndServicePolls) {
     EXPECT_EQ(services[0]["deployments"][0]["runningCount"], running);
   }
   EXPECT_TRUE(ecs.DescribeServices("prod", "other").empty());
+}
+
+TEST(FakeAwsContainers, MembersOfAnotherTypeMakeAMalformedAnswer) {
+  const json ok_deployment = {{"status", "PRIMARY"}, {"desiredCount", 2}, {"runningCount", 2}};
+  const std::pair<const char*, json> definitions[] = {
+      {"containers-object", {{"containerDefinitions", {{"name", "api"}}}}},
+      {"container-string", {{"containerDefinitions", {"api"}}}},
+      {"name-number", {{"containerDefinitions", {{{"name", 5}, {"image", "repo/api:1"}}}}}},
+      {"image-null", {{"containerDefinitions", {{{"name", "api"}, {"image", nullptr}}}}}},
+  };
+  const std::pair<const char*, json> deployments[] = {
+      {"deployments-object", ok_deployment},
+      {"deployment-string", {"PRIMARY"}},
+      {"status-number", {{{"status", 1}}}},
+      {"desired-string", {{{"status", "PRIMARY"}, {"desiredCount", "2"}}}},
+      {"running-float", {{{"runningCount", 2.5}}}},
+      {"running-negative", {{{"runningCount", -1}}}},
+      {"running-huge", {{{"runningCount", int64_t{1} << 31}}}},
+      {"desired-unsigned", {{{"desiredCount", std::numeric_limits<uint64_t>::max()}}}},
+  };
+  json data = kData;
+  for (const auto& [name, definition] : definitions) data["task_definitions"][name] = definition;
+  for (const auto& [name, list] : deployments)
+    data["services"][std::string("prod/") + name] = {list};
+  data["services"]["prod/fine"] = {{ok_deployment, {{"runningCount", 0}}}};
+  fakeaws::FakeAws fake(data);
+  Ecs ecs(Config{"eu-central-1",
+                 StaticCredentialsProvider({"AKIDSTATIC", "static/secret+key", ""}),
+                 {{"AWS_ENDPOINT_URL", fake.url()}}});
+  for (const auto& [name, definition] : definitions) {
+    EXPECT_THAT([&] { ecs.DescribeTaskDefinition(name); },
+                ThrowsErrorText("ECS DescribeTaskDefinition: malformed answer"))
+        << name;
+  }
+  for (const auto& [name, list] : deployments) {
+    EXPECT_THAT([&] { ecs.DescribeServices("prod", name); },
+                ThrowsErrorText("ECS DescribeServices: malformed answer"))
+        << name;
+  }
+  EXPECT_EQ(ecs.DescribeServices("prod", "fine")[0]["deployments"].size(), 2u);
 }
 
 TEST_F(FakeAwsContainersTest, ContainerServiceErrors) {

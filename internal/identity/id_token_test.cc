@@ -138,8 +138,22 @@ TEST(IsIDTokenValid, RejectsAlteredAndMalformedTokens) {
 
 TEST(IsIDTokenValid, KeyOfAnotherTypeFailsTheSignature) {
   testing_support::TestKeySet keys;
-  keys.SetKeySet({{"keys", {{{"kty", "EC"}, {"kid", "key-1"}, {"crv", "P-256"}}}}});
-  EXPECT_THAT([&] { IsIDTokenValid({}, keys.Sign(kGood, kLater), keys.issuer(), keys.Options()); },
+  const std::string token = keys.Sign(kGood, kLater);
+  // The key's own modulus and exponent under a type that is not "RSA", in any JSON type.
+  for (const nlohmann::json& type : {nlohmann::json("EC"), nlohmann::json(5), nlohmann::json(),
+                                     nlohmann::json::array({"RSA"}), nlohmann::json("rsa")}) {
+    nlohmann::json set = keys.key_set();
+    set["keys"][0]["kty"] = type;
+    keys.SetKeySet(set);
+    EXPECT_THAT(
+        [&] { IsIDTokenValid({}, token, keys.issuer(), keys.Options()); },
+        ThrowsErrorText("parsing token: token signature is invalid: key is of invalid type"))
+        << type.dump();
+  }
+  nlohmann::json untyped = keys.key_set();
+  untyped["keys"][0].erase("kty");
+  keys.SetKeySet(untyped);
+  EXPECT_THAT([&] { IsIDTokenValid({}, token, keys.issuer(), keys.Options()); },
               ThrowsErrorText("parsing token: token signature is invalid: key is of invalid type"));
 }
 

@@ -67,10 +67,15 @@ nlohmann::json FetchKeySet(const std::string& issuer, std::stop_token stop,
 }
 
 PublicKey FindKey(const nlohmann::json& key_set, const std::string& kid) {
-  for (const nlohmann::json& key : key_set["keys"]) {
-    if (!key.is_object() || key.value("kid", nlohmann::json()) != kid) continue;
-    if (key.value("kty", "") != "RSA") return nullptr;
-    return RsaKey(key);
+  auto keys = key_set.find("keys");
+  if (key_set.is_object() && keys != key_set.end() && keys->is_array()) {
+    for (const nlohmann::json& key : *keys) {
+      if (!key.is_object() || key.value("kid", nlohmann::json()) != kid) continue;
+      // A type that is no string, or another string, is no RSA key.
+      auto type = key.find("kty");
+      if (type == key.end() || *type != "RSA") return nullptr;
+      return RsaKey(key);
+    }
   }
   throw Error("unable to find key ID: " + kid);
 }
