@@ -1,5 +1,7 @@
 #include "internal/docker/engine/endpoint.h"
 
+#include <arpa/inet.h>
+
 #include <charconv>
 
 #include "internal/encoding/quote.h"
@@ -28,11 +30,18 @@ void ParseTcpAuthority(std::string_view docker_host, std::string_view authority,
     size_t close = authority.find(']');
     if (close == std::string_view::npos) Malformed(docker_host, "unclosed \"[\" in the address");
     endpoint.host = std::string(authority.substr(1, close - 1));
+    in6_addr address{};
+    if (!endpoint.host.empty() && inet_pton(AF_INET6, endpoint.host.c_str(), &address) != 1) {
+      Malformed(docker_host, "brackets hold no IPv6 address");
+    }
     std::string_view rest = authority.substr(close + 1);
     if (!rest.empty() && !rest.starts_with(':')) Malformed(docker_host, "junk after the address");
     if (!rest.empty()) port = rest.substr(1);
     if (rest == ":") Malformed(docker_host, "empty port");
   } else {
+    if (authority.find_first_of("[]") != std::string_view::npos) {
+      Malformed(docker_host, "a bracket outside an IPv6 address");
+    }
     size_t colon = authority.find(':');
     if (colon != std::string_view::npos &&
         authority.find(':', colon + 1) != std::string_view::npos) {
