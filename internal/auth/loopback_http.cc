@@ -16,8 +16,11 @@
 #include <cstdint>
 #include <exception>
 #include <list>
+#include <mutex>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -79,21 +82,15 @@ bool Retry(ssize_t result) { return result < 0 && Transient(errno); }
 
 enum class Head { kComplete, kTooLarge, kGone };
 
-// Reads the request head, up to and including its blank line, into `head` (which may then hold
-// the start of a body too).
-Head ReadHead(int fd, int wake, std::chrono::milliseconds timeout, std::string& head) {
-  SteadyClock::time_point deadline = SteadyClock::now() + timeout;
-  char buffer[kMaxHead];
-  while (head.size() < kMaxHead) {
-    if (Await(fd, POLLIN, wake, deadline) != Ready::kReady) return Head::kGone;
-    ssize_t got = recv(fd, buffer, kMaxHead - head.size(), 0);
-    if (Retry(got)) continue;
-    if (got <= 0) return Head::kGone;
-    size_t from = head.size() < 3 ? 0 : head.size() - 3;  // the blank line may straddle reads
-    head.append(buffer, static_cast<size_t>(got));
-    if (head.find("\r\n\r\n", from) != std::string::npos) return Head::kComplete;
-  }
-  return Head::kTooLarge;
+// How far a request head has arrived; in order.
+enum class Arrived { kNothing, kPart, kWhole };
+
+// Whether `more`, following `read` (which holds no blank line), ends a request head; the blank
+// line may straddle the two.
+bool EndsHead(std::string_view read, std::string_view more) {
+  std::string seam(read.substr(read.size() - std::min<size_t>(read.size(), 3)));
+  seam.append(more);
+  return seam.find("\r\n\r\n") != std::string::npos;
 }
 
 // Sends all of `data`; false when the peer is gone or does not take it in time.
@@ -237,10 +234,58 @@ struct LoopbackHttpServer::Connection {
 
   UniqueFd socket;
   std::thread thread;
-  // Leaves kHead once: for kAnswer when the serving thread has the head, for kDropped when the
+  // Held by the thread over each read of the head and its claim, by the accept loop over judging
+  // and dropping: a byte is then always either in the socket or in `head` for the judge to see.
+  std::mutex mutex;
+  std::string head;  // what the thread has read (and the start of a body); its alone once claimed
+  // Leaves kHead once: for kAnswer with the read that brings the whole head, for kDropped when the
   // accept loop needs the place first.
-  std::atomic<Stage> stage = Stage::kHead;
+  Stage stage = Stage::kHead;
   std::atomic<bool> done = false;
+
+  // Serving thread: reads the request head, up to and including its blank line, and claims the
+  // connection with the read that completes it.
+  Head ReadHead(int wake, std::chrono::milliseconds timeout) {
+    SteadyClock::time_point deadline = SteadyClock::now() + timeout;
+    char buffer[kMaxHead];
+    for (;;) {
+      if (Await(socket.get(), POLLIN, wake, deadline) != Ready::kReady) return Head::kGone;
+      std::lock_guard lock(mutex);
+      if (stage != Stage::kHead) return Head::kGone;
+      ssize_t got = recv(socket.get(), buffer, kMaxHead - head.size(), 0);
+      if (Retry(got)) continue;
+      if (got <= 0) return Head::kGone;
+      std::string_view more(buffer, static_cast<size_t>(got));
+      bool whole = EndsHead(head, more);
+      head.append(more);
+      if (whole || head.size() == kMaxHead) {
+        stage = Stage::kAnswer;
+        return whole ? Head::kComplete : Head::kTooLarge;
+      }
+    }
+  }
+
+  // Accept loop: drops the connection, ending its thread's wait, when it is still in kHead and
+  // no more than `most` of its head has arrived.
+  bool DropIf(Arrived most) {
+    std::lock_guard lock(mutex);
+    if (stage != Stage::kHead || Received() > most) return false;
+    stage = Stage::kDropped;
+    shutdown(socket.get(), SHUT_RDWR);
+    return true;
+  }
+
+ private:
+  // What has arrived of the head: what the thread has read and what still waits in the socket.
+  // With `mutex` held in kHead, where `head` is short of kMaxHead and holds no blank line.
+  Arrived Received() {
+    char queued[kMaxHead];
+    ssize_t got = recv(socket.get(), queued, kMaxHead - head.size(), MSG_PEEK | MSG_DONTWAIT);
+    // Nothing waiting, the end or an error: the thread meets the latter two.
+    size_t waiting = got > 0 ? static_cast<size_t>(got) : 0;
+    if (head.empty() && waiting == 0) return Arrived::kNothing;
+    return EndsHead(head, std::string_view(queued, waiting)) ? Arrived::kWhole : Arrived::kPart;
+  }
 };
 
 LoopbackHttpServer::LoopbackHttpServer(int port, Handler handler,
@@ -280,7 +325,6 @@ void LoopbackHttpServer::Shutdown() {
 }
 
 void LoopbackHttpServer::AcceptLoop() {
-  using Stage = Connection::Stage;
   std::list<Connection> connections;  // a list: each thread holds on to its element
   auto reap = [&connections] {
     connections.remove_if([](Connection& connection) {
@@ -289,18 +333,17 @@ void LoopbackHttpServer::AcceptLoop() {
       return true;
     });
   };
-  // Drops the oldest connection still sending its head, so that idle ones (a local program's, a
-  // browser's speculative ones) cannot keep out the request that matters; false when there is
-  // none.
+  // Drops the oldest connection that has sent nothing, else the oldest still sending its head, so
+  // that idle ones (a local program's, a browser's speculative ones) cannot keep out the request
+  // that matters; one whose head has arrived whole is never dropped. False when there is none.
   auto make_room = [&connections] {
-    for (auto it = connections.begin(); it != connections.end(); ++it) {
-      Stage head = Stage::kHead;
-      if (!it->stage.compare_exchange_strong(head, Stage::kDropped)) continue;
-      // Its thread, waiting on the socket or about to find the place taken, ends at once.
-      shutdown(it->socket.get(), SHUT_RDWR);
-      it->thread.join();
-      connections.erase(it);
-      return true;
+    for (Arrived most : {Arrived::kNothing, Arrived::kPart}) {
+      for (auto it = connections.begin(); it != connections.end(); ++it) {
+        if (!it->DropIf(most)) continue;
+        it->thread.join();
+        connections.erase(it);
+        return true;
+      }
     }
     return false;
   };
@@ -339,18 +382,13 @@ void LoopbackHttpServer::AcceptLoop() {
 
 void LoopbackHttpServer::Serve(Connection& connection) {
   int socket = connection.socket.get();
-  std::string head;
-  Head read = ReadHead(socket, wake_.get(), head_timeout_, head);
-  Connection::Stage reading = Connection::Stage::kHead;
-  if (read == Head::kGone ||
-      !connection.stage.compare_exchange_strong(reading, Connection::Stage::kAnswer)) {
-    return;
-  }
+  Head read = connection.ReadHead(wake_.get(), head_timeout_);
+  if (read == Head::kGone) return;
   HttpResponse response;
   bool with_body = true;
   if (read == Head::kTooLarge) {
     response = Plain(431);
-  } else if (std::optional<HttpRequest> request = ParseRequestLine(head)) {
+  } else if (std::optional<HttpRequest> request = ParseRequestLine(connection.head)) {
     with_body = request->method != "HEAD";
     response = Answer(*request);
   } else {

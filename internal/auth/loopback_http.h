@@ -40,10 +40,10 @@ class LoopbackHttpServer {
   // port free on both) and answers each connection in a thread of its own with `handler`, which
   // may run in several threads at once; a HEAD request gets the answer without its body. A
   // connection has `head_timeout` to send its request head. At most 16 connections are served at
-  // once: a new one beyond that takes the place of the oldest still sending its head, or is closed
-  // unanswered when every one has sent its request. Throws orvo::Error naming the address when it
-  // cannot listen on one of them ("listen tcp [::1]:15676: Address already in use"), holding
-  // neither then.
+  // once: a new one beyond that takes the place of the oldest that has sent nothing, else of the
+  // oldest still sending its head, or is closed unanswered when every one has its whole request
+  // head here, read or not. Throws orvo::Error naming the address when it cannot listen on one of
+  // them ("listen tcp [::1]:15676: Address already in use"), holding neither then.
   LoopbackHttpServer(int port, Handler handler,
                      std::chrono::milliseconds head_timeout = std::chrono::seconds(5));
   // Shuts down.

@@ -1,6 +1,8 @@
 #include "internal/auth/loopback_http.h"
 
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -202,8 +204,9 @@ class HoldingServer {
   HoldingServer()
       : server_(
             0,
-            [this](const HttpRequest&) {
+            [this](const HttpRequest& request) {
               std::unique_lock lock(mutex_);
+              targets_.push_back(request.target);
               ++held_;
               changed_.notify_all();
               changed_.wait(lock, [this] { return released_; });
@@ -225,6 +228,12 @@ class HoldingServer {
     return held_;
   }
 
+  // The targets of the requests the handler had, in the order it had them.
+  std::vector<std::string> Targets() {
+    std::lock_guard lock(mutex_);
+    return targets_;
+  }
+
   void Release() {
     std::lock_guard lock(mutex_);
     released_ = true;
@@ -235,12 +244,14 @@ class HoldingServer {
   std::mutex mutex_;
   std::condition_variable changed_;
   int held_ = 0;
+  std::vector<std::string> targets_;
   bool released_ = false;
   LoopbackHttpServer server_;
 };
 
 // The server at its cap, then one more connection with a whole request: it takes the place of the
-// oldest connection still sending its head, or is closed unanswered when there is none.
+// oldest connection that has sent nothing, else of the oldest still sending its head, or is closed
+// unanswered when there is neither.
 TEST(LoopbackHttp, NewConnectionAtTheCapTakesThePlaceOfTheOldestStillSendingItsHead) {
   constexpr size_t kCap = 16;
   // What each of the connections open before does, in the order they came: 'S' sends nothing,
@@ -252,9 +263,12 @@ TEST(LoopbackHttp, NewConnectionAtTheCapTakesThePlaceOfTheOldestStillSendingItsH
   const Case cases[] = {
       {std::string(kCap, 'S'), 0},
       {"W" + std::string(kCap - 1, 'S'), 1},
-      {"P" + std::string(kCap - 1, 'S'), 0},
+      {"P" + std::string(kCap - 1, 'S'), 1},
+      {"PPWS" + std::string(kCap - 4, 'W'), 3},
+      {"WPP" + std::string(kCap - 3, 'W'), 1},
       {std::string(kCap - 1, 'W') + "P", kCap - 1},
       {"WWSWP" + std::string(kCap - 5, 'W'), 2},
+      {"WWPWS" + std::string(kCap - 5, 'W'), 4},
       {std::string(kCap, 'W'), -1},
   };
   const std::string part = "GET /part HTTP/1.1\r\nHost: x\r\n";
@@ -305,6 +319,48 @@ TEST(LoopbackHttp, NewConnectionAtTheCapTakesThePlaceOfTheOldestStillSendingItsH
       }
       EXPECT_EQ(client.ReadAll(), kHello) << i;
     }
+  }
+}
+
+// Waits until the server's side has taken in all that `client` sent, as its acknowledgement shows.
+bool Arrived(RawClient& client) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    int unacknowledged = 0;
+    if (ioctl(client.fd(), SIOCOUTQ, &unacknowledged) != 0) return false;
+    if (unacknowledged == 0) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// The browser's redirect has arrived in full when one connection too many comes, read by its
+// thread or still waiting in the socket: it is answered and the place goes to a connection that
+// has sent nothing. Many rounds, as which of the two the redirect meets is up to the scheduler.
+TEST(LoopbackHttp, RedirectThatHasArrivedIsNotDroppedAtTheCap) {
+  constexpr int kRounds = 300;
+  constexpr size_t kCap = 16;
+  const std::string target = "/?code=the-code&state=the-state";
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    HoldingServer server;
+    std::vector<std::unique_ptr<RawClient>> open;
+    for (size_t i = 0; i < kCap; ++i) {
+      open.push_back(std::make_unique<RawClient>(server.port()));
+      ASSERT_TRUE(open.back()->connected());
+    }
+    RawClient& browser = *open.front();
+    ASSERT_TRUE(browser.Send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    ASSERT_TRUE(Arrived(browser));
+    RawClient late(server.port());
+    ASSERT_TRUE(late.connected());
+    ASSERT_TRUE(server.Holding(1)) << "the redirect reaches the handler";
+    ASSERT_EQ(server.Targets(), std::vector<std::string>{target});
+    ASSERT_EQ(open[1]->ReadAll(), "") << "the oldest that has sent nothing makes room";
+    server.Release();
+    ASSERT_EQ(browser.ReadAll(), kHello);
+    ASSERT_TRUE(late.Send("GET /late HTTP/1.1\r\n\r\n"));
+    ASSERT_EQ(late.ReadAll(), kHello) << "the new one keeps its place";
   }
 }
 
