@@ -176,6 +176,20 @@ TEST_F(CallbackServerTest, RedirectIsServedWhenIdleConnectionsFillTheServer) {
   EXPECT_EQ(outcome->code, "past-the-idle");
 }
 
+// A listener on the loopback address of `family` at a port that is free on that of `other` too:
+// any connection of the machine's may have the same number as its own port there.
+std::unique_ptr<testing_support::PortHolder> HoldPortFreeOnTheOther(int family, int other) {
+  const bool other_exists = other == AF_INET || testing_support::HasIpv6Loopback();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto holder = std::make_unique<testing_support::PortHolder>(family, 0);
+    if (holder->listening() &&
+        (!other_exists || testing_support::PortHolder(other, holder->BoundPort()).listening())) {
+      return holder;
+    }
+  }
+  return nullptr;
+}
+
 // Either loopback address held by another program at the port: no server, and neither address
 // is kept.
 TEST(CallbackServer, PortHeldOnEitherLoopbackAddress) {
@@ -189,9 +203,9 @@ TEST(CallbackServer, PortHeldOnEitherLoopbackAddress) {
     if (c.family == AF_INET6 && !testing_support::HasIpv6Loopback()) {
       GTEST_SKIP() << "this machine has no IPv6 loopback address";
     }
-    testing_support::PortHolder holder(c.family, 0);
-    ASSERT_TRUE(holder.listening()) << c.address;
-    int port = holder.BoundPort();
+    auto holder = HoldPortFreeOnTheOther(c.family, c.other);
+    ASSERT_TRUE(holder) << c.address;
+    int port = holder->BoundPort();
     try {
       CallbackServer server("s", port);
       ADD_FAILURE() << "listened on a taken port: " << c.address;
