@@ -243,7 +243,8 @@ bool Websocket::HandleFrames() {
       HandleFrame(frame);
     }
   }
-  // What follows a refused frame cannot be told apart from it: dropped unread.
+  // What follows a refused frame cannot be told apart from it, and nothing may follow a close:
+  // dropped unread.
   if (unframed_) parsed_ = plain_size_;
   handling_ = false;
   DropParsed();
@@ -291,27 +292,29 @@ void Websocket::Deliver(std::string_view message) {
 void Websocket::PeerClosed(std::string_view payload) {
   if (closing()) return FinishClose();  // the answer to ours
   if (done_) return;
-  // Answered, as the protocol asks, before the websocket is reported lost; both ends have sent
-  // their close then, so nothing is left to wait for.
+  // Answered, as the protocol asks, before the websocket is reported lost; the answer may have
+  // to wait behind a write in flight.
   CloseAnswer answer = AnswerClose(payload);
-  AppendFrame(Opcode::kClose, answer.payload);
-  Flush();
-  if (answer.refused) return Fail("websocket read: " + answer.refused->text);
-  std::string cause = "websocket closed by the service";
+  std::string cause = answer.refused ? "websocket read: " + answer.refused->text
+                                     : "websocket closed by the service";
   if (answer.code) cause += " (code " + std::to_string(*answer.code) + ")";
-  Fail(cause);
+  FailAfterClose(cause, answer.payload);
 }
 
 void Websocket::Refuse(const Refused& refused) {
   const std::string cause = "websocket read: " + refused.text;
   if (closing() || done_) return Fail(cause);
+  FailAfterClose(cause, ClosePayload(CloseCode(refused.why)));
+}
+
+void Websocket::FailAfterClose(const std::string& cause, std::string_view payload) {
   done_ = true;
   unframed_ = true;
-  refusal_ = cause;
-  // The peer hears why first; its answer is not waited for long, and what it sends is dropped.
-  // A peer that never hangs up holds the session's resume only this long.
-  constexpr std::chrono::milliseconds kRefusedCloseWait = std::chrono::seconds(2);
-  SendClose(ClosePayload(CloseCode(refused.why)), std::min(timeouts_.dial, kRefusedCloseWait));
+  failure_ = cause;
+  // The peer hears why first; its hang-up is not waited for long, and what it sends is dropped.
+  // A peer that never hangs up, or never reads, holds the session's resume only this long.
+  constexpr std::chrono::milliseconds kFailedCloseWait = std::chrono::seconds(2);
+  SendClose(payload, std::min(timeouts_.dial, kFailedCloseWait));
   Flush();
 }
 
@@ -394,9 +397,9 @@ void Websocket::WriteFailed(const std::string& cause) {
 }
 
 void Websocket::Close(std::function<void()> done) {
-  if (refusal_) {
-    // A refused frame's close is under way already: it ends this one, with no failure reported.
-    refusal_.reset();
+  if (failure_) {
+    // A failure's close is under way already: it ends this one, with no failure reported.
+    failure_.reset();
     close_done_ = std::move(done);
     return;
   }
@@ -414,21 +417,21 @@ void Websocket::Close(std::function<void()> done) {
 
 void Websocket::FinishClose() {
   auto done = std::exchange(close_done_, nullptr);
-  std::optional<std::string> refusal = std::exchange(refusal_, std::nullopt);
-  if (!done && !refusal) return;
+  std::optional<std::string> failure = std::exchange(failure_, std::nullopt);
+  if (!done && !failure) return;
   // close_notify leaves with what is gathered; the socket closes without waiting for it.
   tls_->Shutdown();
   Flush();
   Abandon();
   if (done) return done();
-  if (handlers_.on_failure) handlers_.on_failure(*refusal);
+  if (handlers_.on_failure) handlers_.on_failure(*failure);
 }
 
 void Websocket::Abandon() {
   done_ = true;
   dial_done_ = nullptr;
   close_done_ = nullptr;
-  refusal_.reset();
+  failure_.reset();
   resolver_.cancel();
   deadline_.cancel();
   idle_.cancel();

@@ -46,8 +46,9 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
     // A whole message, text or binary; valid during the call only.
     std::function<void(std::string_view)> on_message;
     // The websocket failed or was closed by the peer; called once, never after Abandon. After a
-    // frame it refuses, the websocket sends its close frame first and reports the failure once
-    // the peer hung up, or after at most 2 s (or the close wait, when shorter).
+    // frame it refuses, or the peer's close, the websocket sends its close frame first (behind a
+    // write in flight) and reports the failure once the peer hung up, or after at most 2 s (or
+    // the close wait, when shorter).
     std::function<void(const std::string& cause)> on_failure;
   };
 
@@ -71,8 +72,8 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
   bool open() const { return open_ && !done_; }
   // Sends a close frame after the messages sent so far; later ones are dropped. `done` is called
   // when the peer answered, failed, or gave no answer in time; it must be callable. Handlers are
-  // no longer called. While a refused frame's close is under way, no second close frame is sent
-  // and `done` is called when that one ends.
+  // no longer called. While the close after a refused frame or the peer's close is under way,
+  // no second close frame is sent and `done` is called when that one ends.
   void Close(std::function<void()> done);
   // Drops the connection at once; no handler is called after this.
   void Abandon();
@@ -104,16 +105,20 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
   // Encrypts what is gathered and writes it now, unless earlier bytes still wait for room.
   void Flush();
   void WriteFailed(const std::string& cause);
+  // Answers the peer's close, then fails the websocket (see FailAfterClose).
   void PeerClosed(std::string_view payload);
-  // Fails the websocket for a frame or message it does not take: sends the close frame that says
-  // why, then reads nothing more and waits a little (see on_failure) for the peer to hang up.
+  // Fails the websocket for a frame or message it does not take, with the close frame that says
+  // why (see FailAfterClose).
   void Refuse(const Refused& refused);
+  // Sends a close frame of `payload` after what is queued, then reads nothing more and waits a
+  // little (see on_failure) for the peer to hang up before `cause` is reported.
+  void FailAfterClose(const std::string& cause, std::string_view payload);
   // Queues our close frame; FinishClose ends the close once the peer answers or `wait` passed.
   void SendClose(std::string_view payload, std::chrono::milliseconds wait);
   void FinishClose();
   // Our close frame is out and its end awaited: the answer to a Close, or the peer's hang-up
-  // after a refused frame.
-  bool closing() const { return close_done_ != nullptr || refusal_.has_value(); }
+  // after a failure.
+  bool closing() const { return close_done_ != nullptr || failure_.has_value(); }
   // Reports `cause` once: to the dial while dialling, to on_failure once open. Ends a close under
   // way instead.
   void Fail(const std::string& cause);
@@ -150,10 +155,10 @@ class Websocket : public std::enable_shared_from_this<Websocket> {
   bool heard_ = false;  // since the idle check last looked
   bool pinged_ = false;
   bool done_ = false;      // failed, closing or abandoned: no more handler calls
-  bool unframed_ = false;  // a frame was refused: nothing after it is parsed
+  bool unframed_ = false;  // a frame was refused or the peer closed: nothing after it is parsed
   std::function<void(const std::string& error)> dial_done_;
   std::function<void()> close_done_;    // set while our close frame waits for the peer's
-  std::optional<std::string> refusal_;  // the failure to report once a refused frame's close ends
+  std::optional<std::string> failure_;  // to report once the close that follows the failure ends
 };
 
 }  // namespace orvo::tunnel::session

@@ -7,10 +7,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -57,7 +59,14 @@ struct ClientFrame {
 };
 
 void PrintTo(const ClientFrame& frame, std::ostream* out) {
-  *out << "opcode " << int{frame.opcode} << " " << ::testing::PrintToString(frame.payload);
+  *out << "opcode " << int{frame.opcode} << " ";
+  constexpr size_t kShown = 64;
+  if (frame.payload.size() <= kShown) {
+    *out << ::testing::PrintToString(frame.payload);
+  } else {
+    *out << frame.payload.size() << " bytes, from "
+         << ::testing::PrintToString(frame.payload.substr(0, kShown));
+  }
 }
 
 const ClientFrame kOpenFrame{0x1, "{\"open\":1}"};
@@ -86,6 +95,12 @@ class ScriptedPeer {
     return {"127.0.0.1", std::to_string(listener_.BoundPort()), "/v1/data?role=x"};
   }
   const std::string& ca_pem() const { return certificates_.ca_pem; }
+  // Keeps the kernel from holding much of what the client sends while the script reads nothing;
+  // called before the client connects.
+  void ShrinkReceiveBuffer() {
+    int size = 64 << 10;
+    setsockopt(listener_.fd(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  }
   // What the peer saw: the request, then each frame the client sent.
   const std::string& request() const { return request_; }
 
@@ -283,7 +298,9 @@ TEST(WebsocketTest, AServersCloseIsAnsweredWithACodeThatMayBeSent) {
     std::vector<ClientFrame> frames;
     ScriptedPeer peer([&](ScriptedPeer& p) {
       p.Send(Frame(0x88, c.received) + Frame(0x82, "after the close"));
-      frames = p.Until(0xFF);  // until the client hangs up
+      frames = p.Until(0x8);
+      p.EndWriting();  // answered: the service hangs up
+      for (ClientFrame& after : p.Until(0xFF)) frames.push_back(after);
     });
     Client client(peer);
     client.Run();
@@ -291,6 +308,56 @@ TEST(WebsocketTest, AServersCloseIsAnsweredWithACodeThatMayBeSent) {
     EXPECT_EQ(client.failure, c.cause);
     EXPECT_TRUE(client.messages.empty());
     EXPECT_THAT(frames, ElementsAre(kOpenFrame, ClientFrame{0x8, c.answer}));
+  }
+}
+
+// More than the kernel holds of what the client writes to a peer with a shrunk receive buffer and
+// reads nothing: the client's send buffer grows to tcp_wmem's largest size at most.
+size_t MoreThanTheKernelHolds() {
+  std::ifstream limits("/proc/sys/net/ipv4/tcp_wmem");
+  size_t least = 0, initial = 0, most = 4 << 20;
+  limits >> least >> initial >> most;
+  return std::max<size_t>(most, 4 << 20) + (4 << 20);
+}
+
+// The service's close comes while a long message is still being written: the answer follows the
+// message, and the failure is reported once the service hung up, or at the end of the close wait
+// for one that does not.
+TEST(WebsocketTest, AServersCloseIsAnsweredBehindAWriteInFlight) {
+  const std::string big(MoreThanTheKernelHolds(), 'w');
+  struct {
+    std::string received;
+    std::string answer;
+    const char* cause;
+    bool hangs_up;
+  } cases[] = {
+      {Close(1001, "bye"), Close(1001), "websocket closed by the service (code 1001)", true},
+      {"", "", "websocket closed by the service", true},
+      {Close(5000), Close(1002), "websocket read: close code 5000, which no endpoint may send",
+       true},
+      {Close(1000), Close(1000), "websocket closed by the service (code 1000)", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cause);
+    std::vector<ClientFrame> frames;
+    ScriptedPeer peer([&](ScriptedPeer& p) {
+      // The open frame and the message queued with it leave in one write, whose most part then
+      // waits for the kernel to take it.
+      std::optional<ClientFrame> open = p.Next();
+      if (!open) return;
+      frames.push_back(*open);
+      p.Send(Frame(0x88, c.received));
+      for (ClientFrame& frame : p.Until(0x8)) frames.push_back(frame);
+      if (c.hangs_up) p.EndWriting();
+      for (ClientFrame& after : p.Until(0xFF)) frames.push_back(after);  // until the client drops
+    });
+    peer.ShrinkReceiveBuffer();
+    Client client(peer);
+    client.on_open = [&] { client.ws->Send(std::make_shared<const std::string>(big)); };
+    client.Run();
+    peer.Finish();
+    EXPECT_EQ(client.failure, c.cause);
+    EXPECT_THAT(frames, ElementsAre(kOpenFrame, ClientFrame{0x2, big}, ClientFrame{0x8, c.answer}));
   }
 }
 
@@ -346,34 +413,44 @@ TEST(WebsocketTest, ARefusingWebsocketWaitsNoLongerThanTheCloseWaitForTheHangUp)
   EXPECT_THAT(frames, ElementsAre(kOpenFrame, ClientFrame{0x8, Close(1002)}));
 }
 
-// Abandon or Close while a refused frame's close waits for the peer: no failure is reported
-// after that, and no second close frame is sent.
-TEST(WebsocketTest, AbandonAndCloseEndTheWaitAfterARefusal) {
-  for (bool abandon : {true, false}) {
-    SCOPED_TRACE(abandon ? "Abandon" : "Close");
-    std::vector<ClientFrame> frames;
-    ScriptedPeer peer([&](ScriptedPeer& p) {
-      // One record: the refusal comes in the same turn as the message.
-      p.Send(Frame(0x82, "one") + Frame(0xC2, "x"));
-      frames = p.Until(0x8);
-      if (!abandon) p.EndWriting();
-      for (ClientFrame& after : p.Until(0xFF)) frames.push_back(after);
-    });
-    Client client(peer);
-    int closed = 0;
-    client.on_message = [&](std::string_view) {
-      // Runs once the frames read with the message are handled, the refused one included.
-      boost::asio::post(client.io, [&] {
-        if (abandon) return client.ws->Abandon();
-        client.ws->Close([&] { ++closed; });
+// Abandon or Close while the close after a refused frame, or the answer to the service's close,
+// waits for the peer: no failure is reported after that, and no second close frame is sent.
+TEST(WebsocketTest, AbandonAndCloseEndTheWaitAfterAFailure) {
+  struct {
+    const char* name;
+    std::string frame;
+    std::string close;  // the payload of the websocket's close frame
+  } failures[] = {
+      {"a refused frame", Frame(0xC2, "x"), Close(1002)},
+      {"the service's close", Frame(0x88, Close(1001)), Close(1001)},
+  };
+  for (const auto& failure : failures) {
+    for (bool abandon : {true, false}) {
+      SCOPED_TRACE(std::string(abandon ? "Abandon after " : "Close after ") + failure.name);
+      std::vector<ClientFrame> frames;
+      ScriptedPeer peer([&](ScriptedPeer& p) {
+        // One record: the failure comes in the same turn as the message.
+        p.Send(Frame(0x82, "one") + failure.frame);
+        frames = p.Until(0x8);
+        if (!abandon) p.EndWriting();
+        for (ClientFrame& after : p.Until(0xFF)) frames.push_back(after);
       });
-    };
-    client.Run();
-    peer.Finish();
-    EXPECT_EQ(client.failure, std::nullopt);
-    EXPECT_THAT(client.messages, ElementsAre("one"));
-    EXPECT_EQ(closed, abandon ? 0 : 1);
-    EXPECT_THAT(frames, ElementsAre(kOpenFrame, ClientFrame{0x8, Close(1002)}));
+      Client client(peer);
+      int closed = 0;
+      client.on_message = [&](std::string_view) {
+        // Runs once the frames read with the message are handled, the failing one included.
+        boost::asio::post(client.io, [&] {
+          if (abandon) return client.ws->Abandon();
+          client.ws->Close([&] { ++closed; });
+        });
+      };
+      client.Run();
+      peer.Finish();
+      EXPECT_EQ(client.failure, std::nullopt);
+      EXPECT_THAT(client.messages, ElementsAre("one"));
+      EXPECT_EQ(closed, abandon ? 0 : 1);
+      EXPECT_THAT(frames, ElementsAre(kOpenFrame, ClientFrame{0x8, failure.close}));
+    }
   }
 }
 
@@ -445,6 +522,7 @@ TEST(WebsocketTest, APeerThatAnswersPingsStaysOpen) {
   int pings = 0;
   ScriptedPeer peer([&](ScriptedPeer& p) {
     while (std::optional<ClientFrame> frame = p.Next()) {
+      if (frame->opcode == 0x8) break;  // the answer to the close: the service hangs up
       if (frame->opcode != 0x9) continue;
       p.Send(++pings < 3 ? Frame(0x8A, frame->payload) : Frame(0x88, "\x03\xe8"));
     }
