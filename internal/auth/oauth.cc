@@ -118,11 +118,7 @@ Token OAuth::ReAuthenticate(std::stop_token stop) {
 
 void OAuth::WriteToken(Store& store, const Token& token) {
   store.values.SetFrom(token);
-  auto id_token = token.answer.find("id_token");
-  if (id_token == token.answer.end() || !id_token->is_string()) {
-    throw Error("id token is not a string");
-  }
-  store.values.id_token = id_token->get<std::string>();
+  store.values.id_token = token.IdToken();
   WriteStateFile(store.path, store.values);
 }
 

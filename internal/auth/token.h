@@ -31,6 +31,9 @@ struct Token {
   // The "authorization" metadata value: "Bearer" for an empty or any-case "bearer" type, else the
   // type as given, a blank, and the access token.
   std::string AuthorizationValue() const;
+  // The answer's "id_token"; throws orvo::Error "id token is not a string" when it is missing or
+  // of another JSON type.
+  std::string IdToken() const;
 };
 
 }  // namespace orvo::auth

@@ -43,9 +43,10 @@ class SigpipeBlocked {
 
 using Clock = std::chrono::steady_clock;
 
-// The time left until `deadline`, rounded up so that a wait never ends early.
-std::chrono::microseconds Left(Clock::time_point deadline) {
-  return std::chrono::ceil<std::chrono::microseconds>(deadline - Clock::now());
+// The time left until `deadline` in `Unit`s, rounded up so that a wait never ends early.
+template <class Unit>
+Unit Left(Clock::time_point deadline) {
+  return std::chrono::ceil<Unit>(deadline - Clock::now());
 }
 
 // A listener whose queue is full holds a Unix connect until it accepts, which it may never do:
@@ -59,7 +60,7 @@ UniqueFd ConnectUnix(const std::string& path, std::chrono::milliseconds limit) {
   if (!fd) throw ErrnoError("socket");
   const auto deadline = Clock::now() + limit;
   for (;;) {
-    const auto left = Left(deadline);
+    const auto left = Left<std::chrono::microseconds>(deadline);
     if (left.count() <= 0) throw ErrnoError("connect", ETIMEDOUT);
     // Never zero, which would mean no time-out at all.
     const timeval wait{.tv_sec = static_cast<time_t>(left.count() / 1000000),
@@ -88,7 +89,7 @@ int ConnectWithin(int fd, const sockaddr* address, socklen_t length,
   if (errno != EINPROGRESS) return errno;
   pollfd ready{fd, POLLOUT, 0};
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left = Left<std::chrono::milliseconds>(deadline);
     if (left.count() <= 0) return ETIMEDOUT;
     const int polled = poll(&ready, 1, static_cast<int>(left.count()));
     if (polled > 0) break;
@@ -183,8 +184,7 @@ bool Socket::WaitUntil(short events, std::chrono::steady_clock::time_point deadl
     if (closed_) throw Error("connection closed");
     int timeout = -1;
     if (deadline != steady_clock::time_point::max()) {
-      const auto left =
-          std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
+      const auto left = Left<std::chrono::milliseconds>(deadline);
       if (left.count() <= 0) return false;
       timeout = static_cast<int>(left.count());
     }
