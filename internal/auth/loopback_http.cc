@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -34,8 +35,8 @@ using SteadyClock = std::chrono::steady_clock;
 // How long a client may take to read the answer.
 constexpr auto kSendTimeout = std::chrono::seconds(5);
 constexpr size_t kMaxHead = 8 * 1024;
-// What is read and dropped after the answer, so closing does not reset the connection before
-// the client has read it.
+// What is read and dropped after the answer while waiting for the peer to hang up, and again
+// right before closing: closing with unread data resets the connection.
 constexpr size_t kMaxDrain = 64 * 1024;
 // Each holds a thread.
 constexpr size_t kMaxConnections = 16;
@@ -82,8 +83,9 @@ bool Retry(ssize_t result) { return result < 0 && Transient(errno); }
 
 enum class Head { kComplete, kTooLarge, kGone };
 
-// How far a request head has arrived; in order.
-enum class Arrived { kNothing, kPart, kWhole };
+// Where a connection stands as the accept loop judges it. The first three make room for a new
+// connection, in this order; kKept ones, whose whole request head is here, are never dropped.
+enum class Standing { kNothingSent, kHeadPart, kAnswered, kKept };
 
 // Whether `more`, following `read` (which holds no blank line), ends a request head; the blank
 // line may straddle the two.
@@ -107,17 +109,17 @@ bool SendAll(int fd, std::string_view data, SteadyClock::time_point deadline) {
   return true;
 }
 
-// Ends our side and reads what the peer still sends until it closes: closing with unread data
-// would reset the connection and could cost the peer the answer it has not read yet.
+// Reads and drops what the peer sends, up to kMaxDrain, until it hangs up or, with nothing
+// queued, the wait for more ends: at once when `deadline` has passed.
 void Drain(int fd, int wake, SteadyClock::time_point deadline) {
-  shutdown(fd, SHUT_WR);
   char buffer[4096];
-  size_t drained = 0;
-  while (drained < kMaxDrain && Await(fd, POLLIN, wake, deadline) == Ready::kReady) {
-    ssize_t got = recv(fd, buffer, sizeof buffer, 0);
-    if (Retry(got)) continue;
-    if (got <= 0) return;
-    drained += static_cast<size_t>(got);
+  for (size_t drained = 0; drained < kMaxDrain;) {
+    ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got > 0) {
+      drained += static_cast<size_t>(got);
+      continue;
+    }
+    if (!Retry(got) || Await(fd, POLLIN, wake, deadline) != Ready::kReady) return;
   }
 }
 
@@ -230,16 +232,18 @@ std::optional<HttpRequest> ParseRequestLine(std::string_view head) {
 // has ended: its shutdown() of a connection it drops can then never meet the descriptor's number
 // reused for another file.
 struct LoopbackHttpServer::Connection {
-  enum class Stage { kHead, kAnswer, kDropped };
+  enum class Stage { kHead, kAnswer, kAnswered, kDropped };
 
   UniqueFd socket;
   std::thread thread;
-  // Held by the thread over each read of the head and its claim, by the accept loop over judging
-  // and dropping: a byte is then always either in the socket or in `head` for the judge to see.
+  // Held by the thread over each read of the head and its claim and over marking the answer
+  // sent, by the accept loop over judging and dropping: a byte is then always either in the
+  // socket or in `head` for the judge to see.
   std::mutex mutex;
   std::string head;  // what the thread has read (and the start of a body); its alone once claimed
   // Leaves kHead once: for kAnswer with the read that brings the whole head, for kDropped when the
-  // accept loop needs the place first.
+  // accept loop needs the place first. kAnswer goes on to kAnswered once the answer is out in
+  // full, and kAnswered to kDropped when the accept loop needs the place.
   Stage stage = Stage::kHead;
   std::atomic<bool> done = false;
 
@@ -265,26 +269,35 @@ struct LoopbackHttpServer::Connection {
     }
   }
 
-  // Accept loop: drops the connection, ending its thread's wait, when it is still in kHead and
-  // no more than `most` of its head has arrived.
-  bool DropIf(Arrived most) {
+  // Serving thread: the whole answer is sent, so all the connection still holds a place for is
+  // the peer's hang-up.
+  void MarkAnswered() {
     std::lock_guard lock(mutex);
-    if (stage != Stage::kHead || Received() > most) return false;
+    stage = Stage::kAnswered;
+  }
+
+  // Accept loop: drops the connection, ending its thread's wait, when it stands as `standing`.
+  bool DropIf(Standing standing) {
+    std::lock_guard lock(mutex);
+    if (Judge() != standing) return false;
     stage = Stage::kDropped;
     shutdown(socket.get(), SHUT_RDWR);
     return true;
   }
 
  private:
-  // What has arrived of the head: what the thread has read and what still waits in the socket.
-  // With `mutex` held in kHead, where `head` is short of kMaxHead and holds no blank line.
-  Arrived Received() {
+  // With `mutex` held. In kHead, what has arrived of the head counts: what the thread has read
+  // and what still waits in the socket, where `head` is short of kMaxHead and holds no blank line.
+  Standing Judge() {
+    if (stage == Stage::kAnswered) return Standing::kAnswered;
+    if (stage != Stage::kHead) return Standing::kKept;
     char queued[kMaxHead];
     ssize_t got = recv(socket.get(), queued, kMaxHead - head.size(), MSG_PEEK | MSG_DONTWAIT);
     // Nothing waiting, the end or an error: the thread meets the latter two.
     size_t waiting = got > 0 ? static_cast<size_t>(got) : 0;
-    if (head.empty() && waiting == 0) return Arrived::kNothing;
-    return EndsHead(head, std::string_view(queued, waiting)) ? Arrived::kWhole : Arrived::kPart;
+    if (head.empty() && waiting == 0) return Standing::kNothingSent;
+    return EndsHead(head, std::string_view(queued, waiting)) ? Standing::kKept
+                                                             : Standing::kHeadPart;
   }
 };
 
@@ -326,22 +339,29 @@ void LoopbackHttpServer::Shutdown() {
 
 void LoopbackHttpServer::AcceptLoop() {
   std::list<Connection> connections;  // a list: each thread holds on to its element
-  auto reap = [&connections] {
-    connections.remove_if([](Connection& connection) {
-      if (!connection.done) return false;
-      connection.thread.join();
-      return true;
-    });
+  // Closes a connection once its thread, which has ended or been told to, is done; what the peer
+  // has queued is read off first, without waiting, so that the close is no reset unless the peer
+  // is still sending.
+  auto retire = [&connections](std::list<Connection>::iterator it) {
+    it->thread.join();
+    Drain(it->socket.get(), -1, SteadyClock::now());
+    return connections.erase(it);
   };
-  // Drops the oldest connection that has sent nothing, else the oldest still sending its head, so
-  // that idle ones (a local program's, a browser's speculative ones) cannot keep out the request
-  // that matters; one whose head has arrived whole is never dropped. False when there is none.
-  auto make_room = [&connections] {
-    for (Arrived most : {Arrived::kNothing, Arrived::kPart}) {
+  auto reap = [&] {
+    for (auto it = connections.begin(); it != connections.end();) {
+      it = it->done ? retire(it) : std::next(it);
+    }
+  };
+  // Drops the oldest connection that has sent nothing, else the oldest still sending its head,
+  // else the oldest whose answer is out in full, so that idle ones (a local program's, a
+  // browser's speculative ones, those that never hang up) cannot keep out the request that
+  // matters; one whose head has arrived whole and is not yet answered is never dropped. False
+  // when there is none.
+  auto make_room = [&] {
+    for (Standing standing : {Standing::kNothingSent, Standing::kHeadPart, Standing::kAnswered}) {
       for (auto it = connections.begin(); it != connections.end(); ++it) {
-        if (!it->DropIf(most)) continue;
-        it->thread.join();
-        connections.erase(it);
+        if (!it->DropIf(standing)) continue;
+        retire(it);
         return true;
       }
     }
@@ -362,7 +382,11 @@ void LoopbackHttpServer::AcceptLoop() {
     slot.socket = std::move(socket);
     try {
       slot.thread = std::thread([this, &slot] {
-        Serve(slot);
+        // Nothing may leave the thread: out of memory, say, the connection ends unanswered.
+        try {
+          Serve(slot);
+        } catch (...) {
+        }
         // The peer sees the end now; the descriptor goes when the thread is reaped.
         shutdown(slot.socket.get(), SHUT_RDWR);
         slot.done = true;
@@ -377,7 +401,7 @@ void LoopbackHttpServer::AcceptLoop() {
   while (Await(listening, POLLIN, wake_.get(), std::nullopt) == Ready::kReady &&
          std::all_of(listening.begin(), listening.end(), accept_from)) {
   }
-  for (Connection& connection : connections) connection.thread.join();
+  while (!connections.empty()) retire(connections.begin());
 }
 
 void LoopbackHttpServer::Serve(Connection& connection) {
@@ -395,9 +419,14 @@ void LoopbackHttpServer::Serve(Connection& connection) {
     response = Plain(400);
   }
   SteadyClock::time_point deadline = SteadyClock::now() + kSendTimeout;
-  if (SendAll(socket, Format(response, with_body), deadline)) {
-    Drain(socket, wake_.get(), deadline);
-  }
+  if (!SendAll(socket, Format(response, with_body), deadline)) return;
+  // Marked before our end goes out, so that a peer that has seen the end and connects again
+  // finds this place free.
+  connection.MarkAnswered();
+  shutdown(socket, SHUT_WR);
+  // Closing with unread data would reset the connection and could cost the peer the answer it
+  // has not read yet.
+  Drain(socket, wake_.get(), deadline);
 }
 
 HttpResponse LoopbackHttpServer::Answer(const HttpRequest& request) {

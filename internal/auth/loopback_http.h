@@ -41,9 +41,12 @@ class LoopbackHttpServer {
   // may run in several threads at once; a HEAD request gets the answer without its body. A
   // connection has `head_timeout` to send its request head. At most 16 connections are served at
   // once: a new one beyond that takes the place of the oldest that has sent nothing, else of the
-  // oldest still sending its head, or is closed unanswered when every one has its whole request
-  // head here, read or not. Throws orvo::Error naming the address when it cannot listen on one of
-  // them ("listen tcp [::1]:15676: Address already in use"), holding neither then.
+  // oldest still sending its head, else of the oldest whose answer is out in full and that only
+  // waits for its peer to hang up (what that peer sent is read off first, so the close is no
+  // reset unless it is still sending). It is closed unanswered when every one has its whole
+  // request head here, read or not, and is not yet answered in full. Throws orvo::Error naming
+  // the address when it cannot listen on one of them ("listen tcp [::1]:15676: Address already in
+  // use"), holding neither then.
   LoopbackHttpServer(int port, Handler handler,
                      std::chrono::milliseconds head_timeout = std::chrono::seconds(5));
   // Shuts down.
@@ -53,9 +56,11 @@ class LoopbackHttpServer {
 
   int port() const { return port_; }
 
-  // Stops listening, drops connections whose request has not fully arrived, and returns once the
-  // answers being written are done (each bounded by a timeout of a few seconds). No handler runs
-  // after it returns. Safe to call more than once.
+  // Stops listening, drops every connection whose request head its thread has not read in full,
+  // even one whose whole head has arrived and waits unread (the wake-up wins over a readable
+  // socket), and returns once the answers being written are done (each bounded by a timeout of a
+  // few seconds), without waiting for their peers to hang up. No handler runs after it returns.
+  // Safe to call more than once.
   void Shutdown();
 
  private:

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <linux/sockios.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -197,20 +200,23 @@ TEST_F(LoopbackHttpTest, SilentClientsBlockNeitherOthersNorShutdown) {
   EXPECT_EQ(Seen().size(), 1u);
 }
 
-// A server whose handler holds every request until released, with no time limit on a request
-// head that matters here: a connection the server closes was closed to make room.
+// A server whose handler answers requests for /now at once and holds every other until released,
+// with no time limit on a request head that matters here: a connection the server closes before
+// answering it was closed to make room.
 class HoldingServer {
  public:
   HoldingServer()
       : server_(
             0,
             [this](const HttpRequest& request) {
+              HttpResponse hello{.status = 200, .content_type = "text/test", .body = "hello"};
+              if (request.target == "/now") return hello;
               std::unique_lock lock(mutex_);
               targets_.push_back(request.target);
               ++held_;
               changed_.notify_all();
               changed_.wait(lock, [this] { return released_; });
-              return HttpResponse{.status = 200, .content_type = "text/test", .body = "hello"};
+              return hello;
             },
             std::chrono::hours(1)) {}
   ~HoldingServer() { Release(); }  // before the server waits for its handlers
@@ -249,13 +255,34 @@ class HoldingServer {
   LoopbackHttpServer server_;
 };
 
+// Whether the server ended the connection in order, with no reset after: a reset that follows the
+// end does not show in recv, which reports the end first, but takes the socket out of CLOSE_WAIT.
+bool EndedInOrder(RawClient& client) {
+  char byte = 0;
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  return recv(client.fd(), &byte, 1, MSG_DONTWAIT) == 0 &&
+         getsockopt(client.fd(), IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+         info.tcpi_state == TCP_CLOSE_WAIT;
+}
+
+// Whether the server has closed its socket, for a connection it has ended already: what is sent
+// to a closed one meets a reset, which hangs the socket up.
+bool Closed(RawClient& client) {
+  if (!client.Send("x")) return true;
+  pollfd polled{.fd = client.fd(), .events = 0, .revents = 0};
+  // A bound that only a server that kept the connection meets.
+  return poll(&polled, 1, 30'000) == 1 && (polled.revents & POLLHUP) != 0;
+}
+
 // The server at its cap, then one more connection with a whole request: it takes the place of the
-// oldest connection that has sent nothing, else of the oldest still sending its head, or is closed
-// unanswered when there is neither.
-TEST(LoopbackHttp, NewConnectionAtTheCapTakesThePlaceOfTheOldestStillSendingItsHead) {
+// oldest connection that has sent nothing, else of the oldest still sending its head, else of the
+// oldest answered in full that has not hung up, or is closed unanswered when there is none.
+TEST(LoopbackHttp, NewConnectionAtTheCapTakesThePlaceOfTheOldestNotAwaitingAnAnswer) {
   constexpr size_t kCap = 16;
   // What each of the connections open before does, in the order they came: 'S' sends nothing,
-  // 'P' part of its head, 'W' a whole request, which the handler holds.
+  // 'P' part of its head, 'W' a whole request, which the handler holds, 'A' a whole request whose
+  // whole answer it reads, and then it never hangs up.
   struct Case {
     std::string open;
     int dropped;  // which of them the server closes; -1: none, and the new one is closed
@@ -270,6 +297,10 @@ TEST(LoopbackHttp, NewConnectionAtTheCapTakesThePlaceOfTheOldestStillSendingItsH
       {"WWSWP" + std::string(kCap - 5, 'W'), 2},
       {"WWPWS" + std::string(kCap - 5, 'W'), 4},
       {std::string(kCap, 'W'), -1},
+      {std::string(kCap, 'A'), 0},
+      {"AS" + std::string(kCap - 2, 'W'), 1},
+      {"AP" + std::string(kCap - 2, 'A'), 1},
+      {"WWA" + std::string(kCap - 4, 'W') + "A", 2},
   };
   const std::string part = "GET /part HTTP/1.1\r\nHost: x\r\n";
   for (const Case& c : cases) {
@@ -287,6 +318,10 @@ TEST(LoopbackHttp, NewConnectionAtTheCapTakesThePlaceOfTheOldestStillSendingItsH
       if (kind == 'W') {
         ASSERT_TRUE(open.back()->Send("GET /whole HTTP/1.1\r\n\r\n"));
         ++whole;
+      }
+      if (kind == 'A') {
+        ASSERT_TRUE(open.back()->Send("GET /now HTTP/1.1\r\n\r\n"));
+        ASSERT_EQ(open.back()->ReadAll(), kHello);
       }
     }
     ASSERT_TRUE(server.Holding(whole));
@@ -306,7 +341,17 @@ TEST(LoopbackHttp, NewConnectionAtTheCapTakesThePlaceOfTheOldestStillSendingItsH
     }
     for (size_t i = 0; i < kCap; ++i) {
       RawClient& client = *open[i];
-      if (static_cast<int>(i) == c.dropped) {
+      bool dropped = static_cast<int>(i) == c.dropped;
+      if (c.open[i] == 'A') {
+        // Answered before, so closed or kept, it has seen the end; the one closed went without
+        // a reset.
+        EXPECT_TRUE(EndedInOrder(client)) << i;
+        if (dropped) {
+          EXPECT_TRUE(Closed(client)) << i << ": closed to make room";
+        }
+        continue;
+      }
+      if (dropped) {
         EXPECT_EQ(client.ReadAll(), "") << i << ": closed unanswered";
         continue;
       }
