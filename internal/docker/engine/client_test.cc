@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "internal/docker/engine/engine_client.h"
+#include "internal/docker/engine/socket.h"
 #include "internal/unique_fd.h"
 #include "testing/fakeengine/fake_engine.h"
 #include "testing/net/raw_client.h"
@@ -509,6 +510,31 @@ TEST(ClientConnect, NamesTheEngineWhenItIsNotThere) {
   }
 }
 
+TEST(ClientConnect, AZonedAddressReachesTheResolverWithItsZone) {
+  UniqueFd listener(socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  socklen_t length = sizeof address;
+  if (bind(listener.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      listen(listener.get(), 4) != 0 ||
+      getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    GTEST_SKIP() << "no IPv6 loopback here: " << std::strerror(errno);
+  }
+  // Interface 1 is the loopback interface.
+  const std::string zoned = "tcp://[::1%1]:" + std::to_string(ntohs(address.sin6_port));
+  EXPECT_NE(Socket::Dial(ParseDockerHost(zoned, false), nullptr, std::chrono::seconds(5)), nullptr);
+  // A name the zone may hold only for a link-local address, and no such interface.
+  const std::string unknown = "tcp://[fe80::1%orvo-no-such0]:2375";
+  try {
+    Socket::Dial(ParseDockerHost(unknown, false), nullptr, std::chrono::seconds(5));
+    ADD_FAILURE() << unknown << ": no error";
+  } catch (const Error& e) {
+    EXPECT_THAT(e.what(), ::testing::StartsWith("connect to the Docker engine at " + unknown +
+                                                ": resolve: "));
+  }
+}
+
 // A listener that accepts nobody, its queue filled by connections made before: a connect to it
 // waits for room that never comes.
 class FullListener {
@@ -575,6 +601,33 @@ TEST(ClientConnect, GivesUpOnAListenerThatNeverAccepts) {
       EXPECT_EQ(e.what(), TimedOut(full.endpoint()));
     }
   }
+}
+
+TEST(ClientConnect, AllTheAddressesOfANameShareOneLimit) {
+  // A name that resolves to two addresses, neither of which ever answers.
+  FullListener first(Transport::kTcp), second(Transport::kTcp);
+  sockaddr_in addresses[2]{};
+  addrinfo list[2]{};
+  for (int i = 0; i < 2; ++i) {
+    addresses[i].sin_family = AF_INET;
+    addresses[i].sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addresses[i].sin_port = htons(std::stoi((i == 0 ? first : second).endpoint().port));
+    list[i].ai_family = AF_INET;
+    list[i].ai_socktype = SOCK_STREAM;
+    list[i].ai_addr = reinterpret_cast<sockaddr*>(&addresses[i]);
+    list[i].ai_addrlen = sizeof addresses[i];
+  }
+  list[0].ai_next = &list[1];
+  constexpr auto kLimit = std::chrono::milliseconds(500);
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    ConnectToFirst(list, kLimit);
+    ADD_FAILURE() << "connected";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "connect: Connection timed out");
+  }
+  // A limit started again for the second address would have run twice.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * kLimit);
 }
 
 TEST(ClientConnect, SignalsDuringAConnectDoNotStretchItsLimit) {

@@ -23,17 +23,32 @@ bool ValidPort(std::string_view port) {
   return ec == std::errc() && end == port.data() + port.size() && value > 0 && value <= 65535;
 }
 
+// RFC 6874 writes the "%" before the zone as "%25"; a lone "%25" is zone 25.
+std::string_view DecodeZone(std::string_view zone) {
+  return zone.starts_with("25") && zone.size() > 2 ? zone.substr(2) : zone;
+}
+
+// What the brackets hold: an IPv6 address, then perhaps "%" and a zone.
+void ParseBracketed(std::string_view docker_host, std::string_view text, Endpoint& endpoint) {
+  const size_t percent = text.find('%');
+  endpoint.host = std::string(text.substr(0, percent));
+  in6_addr address{};
+  if ((!endpoint.host.empty() || percent != std::string_view::npos) &&
+      inet_pton(AF_INET6, endpoint.host.c_str(), &address) != 1) {
+    Malformed(docker_host, "brackets hold no IPv6 address");
+  }
+  if (percent == std::string_view::npos) return;
+  endpoint.zone = std::string(DecodeZone(text.substr(percent + 1)));
+  if (endpoint.zone.empty()) Malformed(docker_host, "an empty zone after the IPv6 address");
+}
+
 void ParseTcpAuthority(std::string_view docker_host, std::string_view authority,
                        Endpoint& endpoint) {
   std::string_view port;
   if (authority.starts_with('[')) {
     size_t close = authority.find(']');
     if (close == std::string_view::npos) Malformed(docker_host, "unclosed \"[\" in the address");
-    endpoint.host = std::string(authority.substr(1, close - 1));
-    in6_addr address{};
-    if (!endpoint.host.empty() && inet_pton(AF_INET6, endpoint.host.c_str(), &address) != 1) {
-      Malformed(docker_host, "brackets hold no IPv6 address");
-    }
+    ParseBracketed(docker_host, authority.substr(1, close - 1), endpoint);
     std::string_view rest = authority.substr(close + 1);
     if (!rest.empty() && !rest.starts_with(':')) Malformed(docker_host, "junk after the address");
     if (!rest.empty()) port = rest.substr(1);
@@ -103,9 +118,14 @@ std::string HostHeader(const Endpoint& endpoint) {
   return (ipv6 ? "[" + endpoint.host + "]" : endpoint.host) + ":" + endpoint.port;
 }
 
+std::string ResolverHost(const Endpoint& endpoint) {
+  return endpoint.zone.empty() ? endpoint.host : endpoint.host + "%" + endpoint.zone;
+}
+
 std::string Describe(const Endpoint& endpoint) {
   if (!endpoint.unix_path.empty()) return std::string(kUnixScheme) + endpoint.unix_path;
-  return std::string(kTcpScheme) + HostHeader(endpoint);
+  if (endpoint.zone.empty()) return std::string(kTcpScheme) + HostHeader(endpoint);
+  return std::string(kTcpScheme) + "[" + ResolverHost(endpoint) + "]:" + endpoint.port;
 }
 
 }  // namespace orvo::docker::engine

@@ -1,6 +1,7 @@
 // Where the Docker Engine listens, from the engine's standard environment: DOCKER_HOST
-// ("unix:///path" or "tcp://host[:port]"), DOCKER_TLS_VERIFY (non-empty: TLS with the peer
-// verified) and DOCKER_CERT_PATH (ca.pem, cert.pem and key.pem; default ~/.docker).
+// ("unix:///path" or "tcp://host[:port]", an IPv6 address in brackets with its zone, if any, after
+// "%" or RFC 6874's "%25": "tcp://[fe80::1%eth0]:2376"), DOCKER_TLS_VERIFY (non-empty: TLS with the
+// peer verified) and DOCKER_CERT_PATH (ca.pem, cert.pem and key.pem; default ~/.docker).
 #pragma once
 
 #include <functional>
@@ -15,6 +16,7 @@ inline constexpr std::string_view kDefaultDockerHost = "unix:///var/run/docker.s
 struct Endpoint {
   std::string unix_path;  // set for a Unix socket
   std::string host;       // else a TCP host name or address (an IPv6 one without brackets)
+  std::string zone;       // an IPv6 address's zone (an interface name or index), or empty
   std::string port;
   bool tls = false;
   std::string cert_path;  // the directory of ca.pem, cert.pem and key.pem, with tls
@@ -32,10 +34,13 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const char* n
 Endpoint EndpointFromEnvironment(const EnvironmentLookup& lookup);
 
 // The Host header's value: "localhost" for a Unix socket, else host:port with an IPv6 address in
-// brackets.
+// brackets, without its zone, which means nothing to the engine.
 std::string HostHeader(const Endpoint& endpoint);
 
-// "unix:///path" or "tcp://host:port", for error texts.
+// The TCP host as the resolver takes it: "address%zone" for a zoned IPv6 address.
+std::string ResolverHost(const Endpoint& endpoint);
+
+// "unix:///path" or "tcp://host:port" (a zone after "%" in the brackets), for error texts.
 std::string Describe(const Endpoint& endpoint);
 
 }  // namespace orvo::docker::engine

@@ -39,6 +39,28 @@ TEST(ParseDockerHost, AcceptsUnixAndTcpForms) {
   }
 }
 
+TEST(ParseDockerHost, AZoneGoesToTheResolverOnly) {
+  struct Case {
+    std::string docker_host, resolver_host, host_header, described;
+  };
+  for (const Case& c : {
+           Case{"tcp://[fe80::1%eth0]:2376", "fe80::1%eth0", "[fe80::1]:2376",
+                "tcp://[fe80::1%eth0]:2376"},
+           Case{"tcp://[::1%1]", "::1%1", "[::1]:2375", "tcp://[::1%1]:2375"},
+           // RFC 6874 writes the "%" as "%25".
+           Case{"tcp://[fe80::1%25eth0]:2376", "fe80::1%eth0", "[fe80::1]:2376",
+                "tcp://[fe80::1%eth0]:2376"},
+           Case{"tcp://[::1%251]", "::1%1", "[::1]:2375", "tcp://[::1%1]:2375"},
+           Case{"tcp://[::1%25]", "::1%25", "[::1]:2375", "tcp://[::1%25]:2375"},
+           Case{"tcp://[::1]", "::1", "[::1]:2375", "tcp://[::1]:2375"},
+       }) {
+    Endpoint endpoint = ParseDockerHost(c.docker_host, false);
+    EXPECT_EQ(ResolverHost(endpoint), c.resolver_host) << c.docker_host;
+    EXPECT_EQ(HostHeader(endpoint), c.host_header) << c.docker_host;
+    EXPECT_EQ(Describe(endpoint), c.described) << c.docker_host;
+  }
+}
+
 TEST(ParseDockerHost, RejectsMalformedValuesNamingThem) {
   struct Case {
     std::string docker_host, why;
@@ -68,6 +90,12 @@ TEST(ParseDockerHost, RejectsMalformedValuesNamingThem) {
            Case{"tcp://x[:5", "a bracket outside an IPv6 address"},
            Case{"tcp://host:5]", "a bracket outside an IPv6 address"},
            Case{"tcp://[::1]:", "empty port"},
+           Case{"tcp://[::1%]:5", "an empty zone after the IPv6 address"},
+           Case{"tcp://[%eth0]:5", "brackets hold no IPv6 address"},
+           Case{"tcp://[%]:5", "brackets hold no IPv6 address"},
+           Case{"tcp://[127.0.0.1%eth0]:5", "brackets hold no IPv6 address"},
+           Case{"tcp://[fe80::1%eth0", "unclosed"},
+           Case{"tcp://fe80::1%eth0", "an IPv6 address needs brackets"},
            Case{"tcp://host:2375/path", "no path, query or user"},
            Case{"tcp://user@host:2375", "no path, query or user"},
        }) {

@@ -80,11 +80,9 @@ UniqueFd ConnectUnix(const std::string& path, std::chrono::milliseconds limit) {
   return fd;
 }
 
-// 0 once connected, else the error; an address that never answers gives up after `limit`
-// instead of the system's minutes, however often a signal wakes the wait.
-int ConnectWithin(int fd, const sockaddr* address, socklen_t length,
-                  std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
+// 0 once connected, else the error; an address that never answers gives up at `deadline`
+// instead of after the system's minutes, however often a signal wakes the wait.
+int ConnectBy(int fd, const sockaddr* address, socklen_t length, Clock::time_point deadline) {
   if (connect(fd, address, length) == 0) return 0;
   if (errno != EINPROGRESS) return errno;
   pollfd ready{fd, POLLOUT, 0};
@@ -110,27 +108,33 @@ UniqueFd ConnectTcp(const std::string& host, const std::string& port,
     throw Error(std::string("resolve: ") + gai_strerror(status));
   }
   std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> addresses(found, freeaddrinfo);
+  return ConnectToFirst(found, limit);
+}
+
+}  // namespace
+
+UniqueFd ConnectToFirst(const addrinfo* addresses, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
   int last_error = ECONNREFUSED;
-  for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+  for (const addrinfo* a = addresses; a != nullptr; a = a->ai_next) {
     UniqueFd fd(
         socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol));
     if (!fd) {
       last_error = errno;
       continue;
     }
-    last_error = ConnectWithin(fd.get(), a->ai_addr, a->ai_addrlen, limit);
+    last_error = ConnectBy(fd.get(), a->ai_addr, a->ai_addrlen, deadline);
     if (last_error == 0) return fd;
   }
   throw ErrnoError("connect", last_error);
 }
 
-}  // namespace
-
 std::unique_ptr<Socket> Socket::Dial(const Endpoint& endpoint, SSL_CTX* tls,
                                      std::chrono::milliseconds limit) {
   return Step("connect to the Docker engine at " + Describe(endpoint), [&] {
-    UniqueFd fd = endpoint.unix_path.empty() ? ConnectTcp(endpoint.host, endpoint.port, limit)
-                                             : ConnectUnix(endpoint.unix_path, limit);
+    UniqueFd fd = endpoint.unix_path.empty()
+                      ? ConnectTcp(ResolverHost(endpoint), endpoint.port, limit)
+                      : ConnectUnix(endpoint.unix_path, limit);
     if (fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) | O_NONBLOCK) != 0) {
       throw ErrnoError("fcntl");
     }

@@ -2,6 +2,7 @@
 // wake by closing it. A read and a write may run at once on two threads.
 #pragma once
 
+#include <netdb.h>
 #include <openssl/ssl.h>
 
 #include <atomic>
@@ -15,12 +16,17 @@
 
 namespace orvo::docker::engine {
 
+// A non-blocking TCP socket connected to the first of `addresses` (a getaddrinfo list) that takes
+// the connection, tried in order, all of them within `limit` together: once it has run out, the
+// ones left time out unless they connect at once. Throws orvo::Error "connect: <last error>".
+UniqueFd ConnectToFirst(const addrinfo* addresses, std::chrono::milliseconds limit);
+
 class Socket {
  public:
   // Connects to `endpoint`; with `tls` (for a TLS endpoint) it handshakes and checks the
-  // engine's certificate for the endpoint's host. Connecting and the handshake may each take up
-  // to `limit` ("connect: Connection timed out", "tls handshake: Connection timed out"). Throws
-  // orvo::Error.
+  // engine's certificate for the endpoint's host. Connecting (to every address the host resolves
+  // to, together) and the handshake may each take up to `limit` ("connect: Connection timed out",
+  // "tls handshake: Connection timed out"). Throws orvo::Error.
   static std::unique_ptr<Socket> Dial(const Endpoint& endpoint, SSL_CTX* tls,
                                       std::chrono::milliseconds limit);
   ~Socket();
