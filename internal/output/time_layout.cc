@@ -170,7 +170,11 @@ struct Civil {
 
 // Division and remainder rounded towards minus infinity, for times before 1970.
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-int64_t FloorMod(int64_t a, int64_t b) { return a - FloorDiv(a, b) * b; }
+// Without the product FloorDiv(a, b) * b, which leaves the range for `a` near its minimum.
+int64_t FloorMod(int64_t a, int64_t b) {
+  const int64_t rest = a % b;
+  return rest != 0 && ((rest < 0) != (b < 0)) ? rest + b : rest;
+}
 
 // `seconds` and `nanos` in range: 0001-01-01 to 9999-12-31 for a Timestamp, or any time point's
 // nanoseconds since 1970 (1677 to 2262) with no seconds, so that nothing below overflows.

@@ -104,5 +104,17 @@ TEST(FormatTime, TimePointReadsLikeItsTimestamp) {
   EXPECT_EQ(FormatTime(point, kLongTime), FormatTime(At(kMarch5, 250'000'000), kLongTime));
 }
 
+TEST(FormatTime, TimePointsAtTheClocksEnds) {
+  using Point = std::chrono::system_clock::time_point;
+  const std::pair<Point, std::string> cases[] = {
+      {Point::min(), "1677-09-21 00:12:43.145224192 +0000 UTC"},
+      // The last of the clock's first 0.855 s, whose second does not fit the clock.
+      {Point::min() + std::chrono::nanoseconds(854'775'807),
+       "1677-09-21 00:12:43.999999999 +0000 UTC"},
+      {Point::max(), "2262-04-11 23:47:16.854775807 +0000 UTC"},
+  };
+  for (const auto& [point, want] : cases) EXPECT_EQ(FormatTime(point, kLongTime), want);
+}
+
 }  // namespace
 }  // namespace orvo::output
