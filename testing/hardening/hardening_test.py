@@ -109,6 +109,10 @@ class CheckTest(unittest.TestCase):
               "as given"]),
             ("the stack protector turned off", "good", GOOD, f"{GOOD} -fno-stack-protector", {},
              False, ["1 of 2 compiles lack the stack protector"]),
+            ("a packager's plain -fstack-protector", "good", GOOD,
+             GOOD.replace("-strong", ""), {"CXXFLAGS": "-fstack-protector"}, False,
+             ["1 of 2 compiles have only -fstack-protector, weaker than "
+              "-fstack-protector-strong, first /src/b.cc"]),
             ("stack-clash protection turned off", "good", f"{GOOD} -fno-stack-clash-protection",
              GOOD, {}, False, ["1 of 2 compiles lack stack-clash protection"]),
             ("-O0 with the define", "good", GOOD.replace("-O2", "-O0"), GOOD, {}, False,
