@@ -259,7 +259,7 @@ TEST_F(OAuthTest, BrowserFlow) {
 
   nlohmann::json answer = peer_->Answers().back()["answer"];
   EXPECT_EQ(token.access_token, answer["access_token"]);
-  EXPECT_TRUE(token.answer["id_token"].is_string());
+  EXPECT_FALSE(token.IdToken().empty());
   StoredToken stored = Stored();
   EXPECT_EQ(stored.access_token, answer["access_token"]);
   EXPECT_EQ(stored.refresh_token, answer["refresh_token"]);

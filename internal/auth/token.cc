@@ -21,8 +21,8 @@ std::string Token::AuthorizationValue() const {
 }
 
 std::string Token::IdToken() const {
-  auto id_token = answer.find("id_token");
-  if (id_token == answer.end() || !id_token->is_string()) throw Error("id token is not a string");
+  auto id_token = answer->find("id_token");
+  if (id_token == answer->end() || !id_token->is_string()) throw Error("id token is not a string");
   return id_token->get<std::string>();
 }
 

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -21,8 +22,11 @@ struct Token {
   std::string access_token{};
   std::string token_type{};
   std::string refresh_token{};
-  std::optional<Time> expiry{};                      // none: the token never expires
-  nlohmann::json answer = nlohmann::json::object();  // the token endpoint's whole answer
+  std::optional<Time> expiry{};  // none: the token never expires
+  // The token endpoint's whole answer, shared by the token's copies: a token is copied for every
+  // call, and the answer is the peer's.
+  std::shared_ptr<const nlohmann::json> answer =
+      std::make_shared<const nlohmann::json>(nlohmann::json::object());
 
   // Expired once the expiry lies less than kExpiryDelta ahead of `now`.
   bool Expired(Time now) const;

@@ -7,6 +7,7 @@
 
 #include "internal/auth/endpoint.h"
 #include "internal/encoding/base64.h"
+#include "internal/encoding/json.h"
 #include "internal/encoding/quote.h"
 #include "internal/encoding/url.h"
 #include "internal/error.h"
@@ -74,10 +75,15 @@ Time ExpiryAfter(Time now, double seconds) {
 // RFC 6749 appendix A: a token is %x20-7E. Nothing else would survive the state file as given,
 // nor go into a request's authorization header.
 void CheckTokenCharacters(const nlohmann::json& body) {
-  for (const char* key : {"access_token", "refresh_token", "id_token"}) {
-    const std::string value = StringField(body, key);
+  struct Named {
+    const char* key;
+    const char* article;
+  };
+  for (const Named named :
+       {Named{"access_token", "an"}, Named{"refresh_token", "a"}, Named{"id_token", "an"}}) {
+    const std::string value = StringField(body, named.key);
     if (!std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c <= 0x7e; })) {
-      throw Error(std::string("oauth2: server response has a ") + key +
+      throw Error(std::string("oauth2: server response has ") + named.article + " " + named.key +
                   " with characters outside printable ASCII");
     }
   }
@@ -102,7 +108,7 @@ void CheckTokenCharacters(const nlohmann::json& body) {
 
 Token ParseTokenAnswer(const HttpAnswer& answer, Time now) {
   // Parse errors are not passed on: they quote the answer, which may hold a token.
-  nlohmann::json body = nlohmann::json::parse(answer.body, nullptr, false);
+  nlohmann::json body = encoding::ParseJson(answer.body);
   bool ok = answer.status >= 200 && answer.status < 300;
   if (!ok || (body.is_object() && !StringField(body, "error").empty())) ThrowRefusal(answer, body);
   if (!body.is_object()) throw Error("oauth2: cannot parse the token endpoint's answer");
@@ -115,7 +121,7 @@ Token ParseTokenAnswer(const HttpAnswer& answer, Time now) {
   if (double seconds = ExpiresIn(body); std::isfinite(seconds) && seconds >= 1) {
     token.expiry = ExpiryAfter(now, seconds);
   }
-  token.answer = std::move(body);
+  token.answer = std::make_shared<const nlohmann::json>(std::move(body));
   return token;
 }
 

@@ -59,16 +59,18 @@ TEST(ParseTokenAnswer, Refusals) {
 TEST(ParseTokenAnswer, RefusesTokensOutsidePrintableAscii) {
   struct Case {
     std::string key, value;  // the value as JSON text
+    std::string named;       // as the error names the key
   };
   const Case cases[] = {
-      {"access_token", R"("tok-123\ufdd0")"},  // a noncharacter, which the file would change
-      {"access_token", R"("tok-123\uffff")"},
-      {"access_token", R"("tok-123\u00e9")"},
-      {"access_token", R"("tok-123\n")"},
-      {"access_token", R"("tok-123\u007f")"},
-      {"refresh_token", R"("tok-123\u001f")"},
-      {"id_token", R"("tok-123\ud83f\udffe")"},  // U+1FFFE
-      {"id_token", R"("tok-123\ud83d\ude00")"},
+      // A noncharacter, which the file would change.
+      {"access_token", R"("tok-123\ufdd0")", "an access_token"},
+      {"access_token", R"("tok-123\uffff")", "an access_token"},
+      {"access_token", R"("tok-123\u00e9")", "an access_token"},
+      {"access_token", R"("tok-123\n")", "an access_token"},
+      {"access_token", R"("tok-123\u007f")", "an access_token"},
+      {"refresh_token", R"("tok-123\u001f")", "a refresh_token"},
+      {"id_token", R"("tok-123\ud83f\udffe")", "an id_token"},  // U+1FFFE
+      {"id_token", R"("tok-123\ud83d\ude00")", "an id_token"},
   };
   for (const Case& c : cases) {
     std::string body;
@@ -79,7 +81,7 @@ TEST(ParseTokenAnswer, RefusesTokensOutsidePrintableAscii) {
     body += "}";
     std::string error = ErrorOf({200, "OK", body});
     EXPECT_EQ(error,
-              "oauth2: server response has a " + c.key + " with characters outside printable ASCII")
+              "oauth2: server response has " + c.named + " with characters outside printable ASCII")
         << body;
     EXPECT_EQ(error.find("tok-123"), std::string::npos);
   }
@@ -160,7 +162,7 @@ TEST(ParseTokenAnswer, ExpiryIsClamped) {
 
 TEST(ParseTokenAnswer, KeepsTheWholeAnswer) {
   Token token = ParseTokenAnswer({200, "OK", R"({"access_token":"a","id_token":"i"})"}, kNow);
-  EXPECT_EQ(token.answer["id_token"], "i");
+  EXPECT_EQ(token.IdToken(), "i");
 }
 
 TEST(FormEncoding, EscapesLikeAQuery) {

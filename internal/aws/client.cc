@@ -57,6 +57,7 @@ HttpRequest Client::Prepare(Request& request) const {
   http.headers.emplace_back("Host", http.host);
   for (auto& header : request.headers) http.headers.push_back(std::move(header));
   http.body = std::move(request.body);
+  http.max_body_bytes = request.max_answer_bytes;
   return http;
 }
 

@@ -2,6 +2,7 @@
 // errors. The operations of each service are a few lines on top of Client::Call.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,9 @@
 #include "internal/aws/service.h"
 
 namespace orvo::aws {
+
+// The largest answer an API call takes: the largest real one is well under 1 MiB.
+inline constexpr size_t kMaxAnswerBytes = size_t{16} << 20;
 
 struct Request {
   std::string_view operation;  // "GetParameter"; names the call in errors and the debug log
@@ -28,6 +32,9 @@ struct Request {
   bool sign = true;
   // Values besides the credentials that must not reach an error text (an ID token in the body).
   std::vector<std::string> secrets;
+  // A longer answer body fails the call ("<service id> <operation>: send request: answer body
+  // larger than <n> bytes"), unread past that.
+  size_t max_answer_bytes = kMaxAnswerBytes;
 };
 
 class Client {

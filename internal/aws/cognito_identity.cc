@@ -1,6 +1,7 @@
 #include "internal/aws/cognito_identity.h"
 
 #include "internal/aws/json_protocol.h"
+#include "internal/encoding/json.h"
 #include "internal/error.h"
 
 namespace orvo::aws {
@@ -29,7 +30,7 @@ Credentials CognitoIdentity::GetCredentialsForIdentity(const std::string& identi
   nlohmann::json answer =
       CallJson(client_, "GetCredentialsForIdentity",
                {{"IdentityId", identity_id}, {"Logins", logins}}, Unsigned(logins));
-  const nlohmann::json fields = answer.value("Credentials", nlohmann::json::object());
+  const nlohmann::json& fields = encoding::JsonMember(answer, "Credentials");
   Credentials credentials{StringMember(fields, "AccessKeyId"), StringMember(fields, "SecretKey"),
                           StringMember(fields, "SessionToken")};
   if (credentials.access_key_id.empty() || credentials.secret_access_key.empty()) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "internal/aws/json_protocol.h"
+#include "internal/encoding/json.h"
 #include "internal/error.h"
 
 namespace orvo::aws {
@@ -32,9 +33,25 @@ bool IsListOf(const json& value) {
   return value.is_array() && std::all_of(value.begin(), value.end(), Item);
 }
 
+bool HasString(const json& object, const char* key) {
+  auto it = object.find(key);
+  return it != object.end() && it->is_string();
+}
+
+// A variable without a name would reach a local run as "=value".
+bool IsVariable(const json& value) {
+  return value.is_object() && HasString(value, "name") && IsAbsentOr(value, "value", IsString);
+}
+
+bool IsSecret(const json& value) {
+  return value.is_object() && HasString(value, "name") && HasString(value, "valueFrom");
+}
+
 bool IsContainer(const json& value) {
   return value.is_object() && IsAbsentOr(value, "name", IsString) &&
-         IsAbsentOr(value, "image", IsString);
+         IsAbsentOr(value, "image", IsString) &&
+         IsAbsentOr(value, "environment", IsListOf<IsVariable>) &&
+         IsAbsentOr(value, "secrets", IsListOf<IsSecret>);
 }
 
 bool IsDeployment(const json& value) {
@@ -58,13 +75,13 @@ nlohmann::json Ecs::DescribeTaskDefinition(const std::string& task_definition) c
   if (!IsAbsentOr(*definition, "containerDefinitions", IsListOf<IsContainer>)) {
     throw Error(client_.Describe("DescribeTaskDefinition") + ": malformed answer");
   }
-  return *definition;
+  return std::move(*definition);
 }
 
 std::string Ecs::RegisterTaskDefinition(const nlohmann::json& input) const {
   nlohmann::json answer = CallJson(client_, "RegisterTaskDefinition", input);
   std::string arn =
-      StringMember(answer.value("taskDefinition", nlohmann::json::object()), "taskDefinitionArn");
+      StringMember(encoding::JsonMember(answer, "taskDefinition"), "taskDefinitionArn");
   if (arn.empty()) {
     throw Error(client_.Describe("RegisterTaskDefinition") + ": answer has no task definition ARN");
   }
@@ -87,7 +104,7 @@ nlohmann::json Ecs::DescribeServices(const std::string& cluster, const std::stri
   if (!IsListOf<IsService>(*services)) {
     throw Error(client_.Describe("DescribeServices") + ": malformed answer");
   }
-  return *services;
+  return std::move(*services);
 }
 
 }  // namespace orvo::aws

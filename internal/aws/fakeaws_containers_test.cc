@@ -97,6 +97,12 @@ TEST_F(FakeAwsContainersTest, TaskDefinitionRoundTripAndServicePolls) {
   EXPECT_TRUE(ecs.DescribeServices("prod", "other").empty());
 }
 
+// A task definition of one container "api" with the members given.
+json Container(json members) {
+  members["name"] = "api";
+  return {{"containerDefinitions", {members}}};
+}
+
 TEST(FakeAwsContainers, MembersOfAnotherTypeMakeAMalformedAnswer) {
   const json ok_deployment = {{"status", "PRIMARY"}, {"desiredCount", 2}, {"runningCount", 2}};
   const std::pair<const char*, json> definitions[] = {
@@ -104,6 +110,16 @@ TEST(FakeAwsContainers, MembersOfAnotherTypeMakeAMalformedAnswer) {
       {"container-string", {{"containerDefinitions", {"api"}}}},
       {"name-number", {{"containerDefinitions", {{{"name", 5}, {"image", "repo/api:1"}}}}}},
       {"image-null", {{"containerDefinitions", {{{"name", "api"}, {"image", nullptr}}}}}},
+      {"environment-number", Container({{"environment", 5}})},
+      {"environment-object", Container({{"environment", {{"name", "A"}, {"value", "1"}}}})},
+      {"variable-string", Container({{"environment", {"A=1"}}})},
+      {"variable-nameless", Container({{"environment", {{{"value", "1"}}}}})},
+      {"variable-name-number", Container({{"environment", {{{"name", 1}, {"value", "1"}}}}})},
+      {"variable-value-number", Container({{"environment", {{{"name", "A"}, {"value", 1}}}}})},
+      {"secrets-object", Container({{"secrets", {{"name", "S"}, {"valueFrom", "arn"}}}})},
+      {"secret-nameless", Container({{"secrets", {{{"valueFrom", "arn"}}}}})},
+      {"secret-without-reference", Container({{"secrets", {{{"name", "S"}}}}})},
+      {"secret-reference-array", Container({{"secrets", {{{"name", "S"}, {"valueFrom", {"a"}}}}}})},
   };
   const std::pair<const char*, json> deployments[] = {
       {"deployments-object", ok_deployment},
@@ -120,6 +136,10 @@ TEST(FakeAwsContainers, MembersOfAnotherTypeMakeAMalformedAnswer) {
   for (const auto& [name, list] : deployments)
     data["services"][std::string("prod/") + name] = {list};
   data["services"]["prod/fine"] = {{ok_deployment, {{"runningCount", 0}}}};
+  // A variable may come without a value.
+  const json variables = {{{"name", "A"}, {"value", "1"}}, {{"name", "EMPTY"}}};
+  data["task_definitions"]["typed"] =
+      Container({{"environment", variables}, {"secrets", {{{"name", "S"}, {"valueFrom", "arn"}}}}});
   fakeaws::FakeAws fake(data);
   Ecs ecs(Config{"eu-central-1",
                  StaticCredentialsProvider({"AKIDSTATIC", "static/secret+key", ""}),
@@ -135,6 +155,8 @@ TEST(FakeAwsContainers, MembersOfAnotherTypeMakeAMalformedAnswer) {
         << name;
   }
   EXPECT_EQ(ecs.DescribeServices("prod", "fine")[0]["deployments"].size(), 2u);
+  EXPECT_EQ(ecs.DescribeTaskDefinition("typed")["containerDefinitions"][0]["environment"],
+            variables);
 }
 
 TEST_F(FakeAwsContainersTest, ContainerServiceErrors) {

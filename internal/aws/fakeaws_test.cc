@@ -162,7 +162,8 @@ TEST_F(FakeAwsTest, BadSignatureInEachProtocolKeepsSecretsOut) {
        "SSM GetParameter: "},
       {"query", [&] { Sts(config).AssumeRole("arn:aws:iam::1:role/x", "orvo"); },
        "STS AssumeRole: "},
-      {"rest-xml", [&] { S3(config).GetObject("orvo-releases", "no-checksum"); }, "S3 GetObject: "},
+      {"rest-xml", [&] { S3(config).GetObject("orvo-releases", "no-checksum", 1024); },
+       "S3 GetObject: "},
       {"rest-json", [&] { Lambda(config).UpdateFunctionCode("resize", "zip"); },
        "Lambda UpdateFunctionCode: "},
   };
@@ -240,8 +241,9 @@ TEST_F(FakeAwsTest, S3AttributesAndContent) {
   ASSERT_TRUE(attributes.checksum);
   // Base64 of SHA-256("new build").
   EXPECT_EQ(attributes.checksum->sha256, "mJP0awTyuJBH2sSGCXj0ARFLQfIK7fmrrBp7shhJYyE=");
-  EXPECT_EQ(s3.GetObject("orvo-releases", "orvo_builds/latest/orvo_linux_amd64"), "new build");
-  EXPECT_EQ(s3.GetObject("orvo-releases", "odd key/a+b=c&d"), "odd");
+  EXPECT_EQ(s3.GetObject("orvo-releases", "orvo_builds/latest/orvo_linux_amd64", 1024),
+            "new build");
+  EXPECT_EQ(s3.GetObject("orvo-releases", "odd key/a+b=c&d", 1024), "odd");
   EXPECT_FALSE(s3.GetObjectAttributes("orvo-releases", "no-checksum", {"Checksum"}).checksum);
 
   auto requests = fake_.Requests("GetObjectAttributes");
@@ -249,6 +251,28 @@ TEST_F(FakeAwsTest, S3AttributesAndContent) {
   EXPECT_EQ(requests[0]["path"], "/orvo-releases/orvo_builds/latest/orvo_linux_amd64");
   EXPECT_EQ(requests[0]["query"], "attributes=");
   EXPECT_EQ(requests[0]["headers"]["x-amz-object-attributes"], "Checksum");
+}
+
+TEST(FakeAwsBounds, AnswersPastTheirBoundAreRefused) {
+  // An API answer past the bound, one just under it, and an object past it that a download
+  // takes.
+  const std::string large(kMaxAnswerBytes, 'v');
+  const std::string fits(kMaxAnswerBytes - 1024, 'v');
+  const std::string object(kMaxAnswerBytes + 1, 'o');
+  fakeaws::FakeAws fake({{"keys", {{"AKIDSTATIC", {{"secret", "static/secret+key"}}}}},
+                         {"parameters", {{"/big", large}, {"/fits", fits}}},
+                         {"objects", {{"orvo-releases/big", {{"content", object}}}}}});
+  Config config{"eu-central-1",
+                StaticCredentialsProvider({"AKIDSTATIC", "static/secret+key", ""}),
+                {{"AWS_ENDPOINT_URL", fake.url()}}};
+  EXPECT_THAT([&] { Ssm(config).GetParameter("/big", false); },
+              ThrowsErrorText("SSM GetParameter: send request: answer body larger than 16777216 "
+                              "bytes"));
+  EXPECT_EQ(Ssm(config).GetParameter("/fits", false), fits);
+  EXPECT_EQ(S3(config).GetObject("orvo-releases", "big", object.size()), object);
+  EXPECT_THAT([&] { S3(config).GetObject("orvo-releases", "big", object.size() - 1); },
+              ThrowsErrorText("S3 GetObject: send request: answer body larger than 16777216 "
+                              "bytes"));
 }
 
 TEST_F(FakeAwsTest, RestJsonLambda) {

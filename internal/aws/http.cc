@@ -44,6 +44,7 @@ HttpResponse Send(const HttpRequest& request) {
   transfer.connect_timeout_seconds = 30;
   // A stalled transfer ends; a slow large download does not.
   transfer.stall_seconds = 60;
+  transfer.max_body_bytes = request.max_body_bytes;
 
   curl::Response answer = Step("send request", [&] { return curl::Transfer(transfer); });
   return HttpResponse{answer.status, std::move(answer.headers), std::move(answer.body)};

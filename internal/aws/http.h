@@ -1,6 +1,7 @@
 // The HTTP exchange of a cloud call, and its one transport over libcurl.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <utility>
@@ -19,6 +20,8 @@ struct HttpRequest {
   std::vector<std::pair<std::string, std::string>> query = {};
   std::vector<std::pair<std::string, std::string>> headers = {};
   std::string body = {};
+  // A longer answer body fails the exchange; 0: no bound.
+  size_t max_body_bytes = 0;
 
   // The query in wire form: names and values percent-encoded, in the given order.
   std::string EncodedQuery() const;
@@ -35,7 +38,8 @@ struct HttpResponse {
 };
 
 // Sends the request and returns whatever status the server answered. Throws orvo::Error when no
-// answer arrives (name resolution, connection, TLS, time-out); its text names no header or body.
+// answer arrives (name resolution, connection, TLS, time-out) or its body is longer than
+// max_body_bytes; its text names no header or body.
 HttpResponse Send(const HttpRequest& request);
 
 }  // namespace orvo::aws

@@ -1,5 +1,6 @@
 #include "internal/aws/json_protocol.h"
 
+#include "internal/encoding/json.h"
 #include "internal/error.h"
 
 namespace orvo::aws {
@@ -16,15 +17,14 @@ nlohmann::json CallJson(const Client& client, std::string_view operation,
   request.secrets = options.secrets;
   HttpResponse response = client.Call(std::move(request));
   if (response.body.empty()) return nlohmann::json::object();
-  nlohmann::json answer = nlohmann::json::parse(response.body, nullptr, false);
+  nlohmann::json answer = encoding::ParseJson(response.body);
   if (!answer.is_object()) throw Error(client.Describe(operation) + ": malformed answer");
   return answer;
 }
 
 std::string StringMember(const nlohmann::json& object, std::string_view key) {
-  if (!object.is_object()) return {};
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+  const nlohmann::json& member = encoding::JsonMember(object, key);
+  return member.is_string() ? member.get<std::string>() : std::string();
 }
 
 }  // namespace orvo::aws

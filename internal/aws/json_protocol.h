@@ -17,7 +17,8 @@ struct CallOptions {
 };
 
 // The answer's JSON object ({} for an empty body). Errors as Client::Call, and orvo::Error
-// "<service> <operation>: malformed answer" for a body that is no JSON object.
+// "<service> <operation>: malformed answer" for a body that is no JSON object or nests deeper
+// than encoding::kMaxJsonDepth levels.
 nlohmann::json CallJson(const Client& client, std::string_view operation,
                         const nlohmann::json& input, const CallOptions& options = {});
 

@@ -44,8 +44,11 @@ ObjectAttributes S3::GetObjectAttributes(const std::string& bucket, const std::s
   return result;
 }
 
-std::string S3::GetObject(const std::string& bucket, const std::string& key) const {
-  return client_.Call(ObjectRequest("GetObject", bucket, key)).body;
+std::string S3::GetObject(const std::string& bucket, const std::string& key,
+                          size_t max_bytes) const {
+  Request request = ObjectRequest("GetObject", bucket, key);
+  request.max_answer_bytes = max_bytes;
+  return client_.Call(std::move(request)).body;
 }
 
 }  // namespace orvo::aws

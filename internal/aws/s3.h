@@ -24,8 +24,8 @@ class S3 {
   // The attributes named (e.g. "Checksum") of the object under `key`.
   ObjectAttributes GetObjectAttributes(const std::string& bucket, const std::string& key,
                                        const std::vector<std::string>& attributes) const;
-  // The object's whole content.
-  std::string GetObject(const std::string& bucket, const std::string& key) const;
+  // The object's whole content; one longer than `max_bytes` fails the call.
+  std::string GetObject(const std::string& bucket, const std::string& key, size_t max_bytes) const;
 
  private:
   Client client_;

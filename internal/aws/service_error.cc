@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "internal/aws/xml.h"
+#include "internal/encoding/json.h"
 
 namespace orvo::aws {
 namespace {
@@ -25,7 +26,7 @@ std::string FirstStringMember(const nlohmann::json& object,
 
 ErrorDetails FromJson(const HttpResponse& response) {
   ErrorDetails details{SanitizeCode(response.Header("x-amzn-errortype")), {}};
-  nlohmann::json body = nlohmann::json::parse(response.body, nullptr, false);
+  nlohmann::json body = encoding::ParseJson(response.body);
   if (!body.is_object()) return details;
   if (details.code.empty())
     details.code = SanitizeCode(FirstStringMember(body, {"__type", "code", "Code"}));

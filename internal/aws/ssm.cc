@@ -1,6 +1,7 @@
 #include "internal/aws/ssm.h"
 
 #include "internal/aws/json_protocol.h"
+#include "internal/encoding/json.h"
 #include "internal/error.h"
 
 namespace orvo::aws {
@@ -8,7 +9,7 @@ namespace orvo::aws {
 std::string Ssm::GetParameter(const std::string& name, bool with_decryption) const {
   nlohmann::json answer =
       CallJson(client_, "GetParameter", {{"Name", name}, {"WithDecryption", with_decryption}});
-  std::string value = StringMember(answer.value("Parameter", nlohmann::json::object()), "Value");
+  std::string value = StringMember(encoding::JsonMember(answer, "Parameter"), "Value");
   if (value.empty()) throw Error(client_.Describe("GetParameter") + ": answer has no value");
   return value;
 }

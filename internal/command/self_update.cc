@@ -24,6 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kStorageRegion = "eu-central-1";
+// Room for any executable of the tool's, which is a few tens of MiB.
+constexpr size_t kMaxExecutableBytes = size_t{256} << 20;
 
 #if defined(__linux__)
 constexpr const char* kOs = "linux";
@@ -152,7 +154,8 @@ void SelfUpdate(const Config& settings, std::ostream& out, std::ostream& err,
   out << "Update available, downloading latest version\n";
   out.flush();
 
-  const std::string content = Step("download update", [&] { return s3.GetObject(bucket, key); });
+  const std::string content =
+      Step("download update", [&] { return s3.GetObject(bucket, key, kMaxExecutableBytes); });
   log::Debug("applying update");
   Step("apply update", [&] {
     if (Checksum(content) != latest) throw Error(WrongChecksum(latest, content));

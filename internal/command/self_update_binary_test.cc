@@ -117,6 +117,22 @@ TEST_F(SelfUpdateBinaryTest, TokenOfAnUnknownKeyFailsWithoutSigningIn) {
   EXPECT_TRUE(fs::equivalent(executable_, ORVO_BINARY));
 }
 
+// A stored token is printable whatever its header holds; nested far past the bound, it is
+// refused, where copying it would have overflowed the stack in every later run.
+TEST_F(SelfUpdateBinaryTest, ATokenHeaderNestedFarPastTheBoundFailsWithoutASignal) {
+  std::unique_ptr<fakeaws::FakeAws> fake;
+  const std::string alg = std::string(100000, '[') + std::string(100000, ']');
+  const std::string token = encoding::Base64UrlEncode(R"({"kid":"key-1","alg":)" + alg + "}") +
+                            "." + encoding::Base64UrlEncode(R"({"sub":"operator"})") + ".c2ln";
+  testing_support::Result result = Run(token, {{"content", "new"}}, fake);
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_TRUE(result.err.ends_with(
+      "Error: retrieving aws config: get id token: id token validation: parsing token: "
+      "token is malformed: could not JSON decode header\n"))
+      << result.err.substr(0, 2000);
+  EXPECT_EQ(fake->Requests().size(), 0u);
+}
+
 TEST(SelfUpdateCommand, TakesNoArguments) {
   testing_support::Result result = testing_support::RunOrvo({"self-update", "now"});
   EXPECT_EQ(result.status, 1);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "internal/encoding/json.h"
 #include "internal/error.h"
 
 namespace orvo::docker {
@@ -19,12 +20,9 @@ std::string StringOrEmpty(const nlohmann::json& object, const char* key) {
 }
 
 PullMessage Decode(std::string_view text) {
-  nlohmann::json json;
-  try {
-    json = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    throw Error(e.what());
-  }
+  std::string problem;
+  const nlohmann::json json = encoding::ParseJson(text, &problem);
+  if (json.is_discarded()) throw Error(problem);
   if (!json.is_object()) throw Error("message is not a JSON object");
   PullMessage message{.status = StringOrEmpty(json, "status"), .id = StringOrEmpty(json, "id")};
   if (auto detail = json.find("progressDetail"); detail != json.end() && detail->is_object()) {
@@ -61,27 +59,10 @@ size_t PullMessageDecoder::ScanFurther() {
   const size_t end = buffer_.size();
   for (size_t i = start_ + scan_.length; i < end; ++i) {
     ++scanned_;
-    ++scan_.length;
-    char c = buffer_[i];
-    if (scan_.in_string) {
-      if (scan_.escaped) {
-        scan_.escaped = false;
-      } else if (c == '\\') {
-        scan_.escaped = true;
-      } else if (c == '"') {
-        scan_.in_string = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      scan_.in_string = true;
-    } else if (c == '{' || c == '[') {
-      ++scan_.depth;
-    } else if ((c == '}' || c == ']') && --scan_.depth <= 0) {
-      return scan_.length;
-    } else if (scan_.depth == 0) {
-      return scan_.length;  // no object: let the parser say what it is
-    }
+    // Refused at the first byte past the bound, however the engine's bytes were cut into reads.
+    if (++scan_.length > kMaxMessage) throw Error("message longer than 1 MiB");
+    // The last bracket closed, or no object at all: the parser says what it is.
+    if (scan_.nesting.Take(buffer_[i]) && scan_.nesting.depth() <= 0) return scan_.length;
   }
   return 0;
 }
@@ -94,7 +75,6 @@ std::optional<PullMessage> PullMessageDecoder::Next() {
       scan_ = {};
       return Decode(text);
     }
-    if (scan_.length > kMaxMessage) throw Error("message longer than 1 MiB");
     if (!Fill()) {
       if (scan_.length == 0) return std::nullopt;
       throw Error("unexpected EOF");

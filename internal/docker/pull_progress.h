@@ -7,6 +7,7 @@
 #include <string>
 
 #include "internal/docker/engine/connection.h"
+#include "internal/encoding/json.h"
 
 namespace orvo::docker {
 
@@ -27,7 +28,8 @@ class PullMessageDecoder {
 
   explicit PullMessageDecoder(engine::Connection& stream) : stream_(stream) {}
   // The next message; nothing at the end of the stream. Throws orvo::Error when the bytes are
-  // no JSON object, the stream ends inside one, or one is longer than kMaxMessage.
+  // no JSON object, the stream ends inside one, one nests deeper than encoding::kMaxJsonDepth
+  // levels, or one is longer than kMaxMessage (refused at its first byte past that).
   std::optional<PullMessage> Next();
   // How many bytes the search for messages' ends has looked at: each byte read once, however
   // the stream was cut into reads.
@@ -37,9 +39,7 @@ class PullMessageDecoder {
   // Where the brackets of the message being read stand after the bytes looked at so far.
   struct Scan {
     size_t length = 0;  // bytes of the message looked at
-    int depth = 0;
-    bool in_string = false;
-    bool escaped = false;
+    encoding::JsonNesting nesting;
   };
 
   bool Fill();

@@ -71,6 +71,33 @@ TEST(PullMessageDecoder, LooksAtEachByteOnceHoweverTheReadsCutTheStream) {
   }
 }
 
+TEST(PullMessageDecoder, TheBoundIsTheSameHoweverTheReadsCutTheMessage) {
+  constexpr size_t kBound = PullMessageDecoder::kMaxMessage;
+  for (size_t length : {kBound, kBound + 1, kBound + 2}) {
+    const std::string message = MessageOfLength(length);
+    for (size_t chunk : {size_t{1}, size_t{8192}, message.size()}) {
+      std::string verdict = "taken";
+      try {
+        DecodeAll(message, chunk);
+      } catch (const Error& e) {
+        verdict = e.what();
+      }
+      EXPECT_EQ(verdict, length <= kBound ? "taken" : "message longer than 1 MiB")
+          << length << " bytes read " << chunk << " at a time";
+    }
+  }
+}
+
+TEST(PullMessageDecoder, RefusesAMessageNestedPastTheBound) {
+  const std::string deep =
+      R"({"status":"x","progressDetail":)" + std::string(100, '[') + std::string(100, ']') + "}";
+  EXPECT_THAT([&] { DecodeAll(deep, 8192); },
+              ::testing::ThrowsMessage<Error>("nested deeper than 64 levels"));
+  const std::string fine =
+      R"({"status":"x","progressDetail":)" + std::string(10, '[') + std::string(10, ']') + "}";
+  EXPECT_EQ(DecodeAll(fine, 8192).size(), 1u);
+}
+
 TEST(PullMessageDecoder, RefusesAMessageThatNeverEndsAtTheBound) {
   EXPECT_EQ(DecodeAll(MessageOfLength(PullMessageDecoder::kMaxMessage), 8192).size(), 1u);
   // An engine that opens a string and never ends it, read a byte at a time as slow answers are.

@@ -95,6 +95,18 @@ INSTANTIATE_TEST_SUITE_P(
              kLater,
              false,
              "parsing token: expected token algorithm 'RS256' but got 'none'"},
+        // Another type is shown as an excerpt of its JSON.
+        Case{"alg_list",
+             {{"alg", json(std::vector<int>(50, 1000))}, {"kid", "key-1"}},
+             kLater,
+             false,
+             "parsing token: expected token algorithm 'RS256' but got "
+             "'[1000,1000,1000,1000,1000,1000,1000,1000...'"},
+        Case{"alg_missing",
+             {{"kid", "key-1"}},
+             kLater,
+             false,
+             "parsing token: expected token algorithm 'RS256' but got '<nil>'"},
         Case{"missing_kid",
              {{"alg", "RS256"}},
              kLater,

@@ -1,6 +1,7 @@
 #include "internal/identity/jwt.h"
 
 #include "internal/encoding/base64.h"
+#include "internal/encoding/json.h"
 #include "internal/error.h"
 
 namespace orvo::identity {
@@ -13,7 +14,7 @@ std::string DecodePart(std::string_view part, const char* what) {
 }
 
 nlohmann::json DecodeObject(std::string_view part, const char* what) {
-  nlohmann::json value = nlohmann::json::parse(DecodePart(part, what), nullptr, false);
+  nlohmann::json value = encoding::ParseJson(DecodePart(part, what));
   if (!value.is_object()) {
     throw Error(std::string("token is malformed: could not JSON decode ") + what);
   }

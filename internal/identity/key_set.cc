@@ -5,6 +5,7 @@
 #include <openssl/param_build.h>
 
 #include "internal/encoding/base64.h"
+#include "internal/encoding/json.h"
 #include "internal/error.h"
 #include "internal/identity/jwt.h"
 
@@ -57,8 +58,8 @@ std::string KeySetUrl(const std::string& issuer) {
 nlohmann::json FetchKeySet(const std::string& issuer, std::stop_token stop,
                            const HttpsOptions& options) {
   return Step("fetching jwk set", [&] {
-    nlohmann::json set = nlohmann::json::parse(
-        HttpsGet(KeySetUrl(issuer), stop, options, kMaxKeySetBytes), nullptr, false);
+    nlohmann::json set =
+        encoding::ParseJson(HttpsGet(KeySetUrl(issuer), stop, options, kMaxKeySetBytes));
     if (!set.is_object() || !set.contains("keys") || !set["keys"].is_array()) {
       throw Error("the answer is not a JSON Web Key set");
     }
@@ -70,7 +71,8 @@ PublicKey FindKey(const nlohmann::json& key_set, const std::string& kid) {
   auto keys = key_set.find("keys");
   if (key_set.is_object() && keys != key_set.end() && keys->is_array()) {
     for (const nlohmann::json& key : *keys) {
-      if (!key.is_object() || key.value("kid", nlohmann::json()) != kid) continue;
+      if (!key.is_object()) continue;
+      if (auto id = key.find("kid"); id == key.end() || *id != kid) continue;
       // A type that is no string, or another string, is no RSA key.
       auto type = key.find("kty");
       if (type == key.end() || *type != "RSA") return nullptr;

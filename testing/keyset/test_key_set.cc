@@ -80,7 +80,8 @@ identity::ValidationOptions TestKeySet::Options() const {
 std::string TestKeySet::Sign(const nlohmann::json& header, const nlohmann::json& claims) const {
   std::string input =
       encoding::Base64UrlEncode(header.dump()) + "." + encoding::Base64UrlEncode(claims.dump());
-  std::string alg = header.value("alg", "");
+  auto named = header.find("alg");
+  std::string alg = named != header.end() && named->is_string() ? named->get<std::string>() : "";
   std::string signature;
   if (alg == "HS256") {
     unsigned char mac[EVP_MAX_MD_SIZE];

@@ -3,8 +3,10 @@
 // CTest resource lock.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <functional>
+#include <thread>
 
 #include "testing/e2e/orvo_test.h"
 #include "testing/net/raw_client.h"
@@ -244,6 +246,27 @@ TEST_F(AuthCommandTest, ClientCredentials) {
   EXPECT_EQ(login.err.find("right"), std::string::npos) << "the secret is never logged";
   std::string token = peer().Answers().back()["answer"]["access_token"];
   EXPECT_EQ(login.err.find(token), std::string::npos);
+}
+
+// A token endpoint whose answer nests 100,000 levels deep, past what copying it could take.
+TEST_F(AuthCommandTest, ATokenAnswerNestedFarPastTheBoundIsRefused) {
+  httplib::Server endpoint;
+  endpoint.Post("/token", [](const httplib::Request&, httplib::Response& answer) {
+    answer.set_content(R"({"access_token":"a","token_type":"Bearer","extra":)" +
+                           std::string(100000, '[') + std::string(100000, ']') + "}",
+                       "application/json");
+  });
+  const int port = endpoint.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { endpoint.listen_after_bind(); });
+  while (!endpoint.is_running()) std::this_thread::yield();
+  Result login = Run({"auth", "login"},
+                     {{"ORVO_CLIENT_ID", "machine"},
+                      {"ORVO_CLIENT_SECRET", "secret"},
+                      {"ORVO_TOKEN_URL", "http://127.0.0.1:" + std::to_string(port) + "/token"}});
+  endpoint.stop();
+  serving.join();
+  EXPECT_EQ(login.status, 1) << login.err;
+  EXPECT_EQ(login.err, "Error: authenticating: oauth2: cannot parse the token endpoint's answer\n");
 }
 
 TEST_F(AuthCommandTest, VerboseSignInLogsNoSecret) {

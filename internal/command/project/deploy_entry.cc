@@ -2,6 +2,7 @@
 
 #include "internal/aws/config.h"
 #include "internal/aws/lambda.h"
+#include "internal/encoding/json.h"
 #include "internal/error.h"
 #include "internal/read_file.h"
 #include "internal/utils/pause.h"
@@ -184,7 +185,7 @@ void WaitForStable(const aws::Ecs& ecs, const std::string& cluster, const std::s
         Step("describe services", [&] { return ecs.DescribeServices(cluster, service); });
     if (services.empty()) throw Error("service " + service + " not found");
     int64_t desired = 0, running = 0, others = 0;
-    const json deployments = services[0].value("deployments", json::array());
+    const json& deployments = encoding::JsonMember(services[0], "deployments");
     bool primary_seen = false;
     for (const json& deployment : deployments) {
       if (!primary_seen && deployment.value("status", "") == "PRIMARY") {

@@ -6,6 +6,7 @@
 #include "internal/aws/config.h"
 #include "internal/aws/ecr.h"
 #include "internal/encoding/base64.h"
+#include "internal/encoding/json.h"
 #include "internal/error.h"
 #include "internal/output/output.h"
 #include "internal/process/process.h"
@@ -79,7 +80,7 @@ std::string RunGoreleaser(std::ostream& out, const std::filesystem::path& dir,
   const std::filesystem::path metadata = dir / "dist" / "metadata.json";
   std::string text = Step("failed to read goreleaser metadata",
                           [&] { return ReadWholeFile(metadata, kMaxMetadataBytes); });
-  nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
+  nlohmann::json parsed = encoding::ParseJson(text);
   if (!parsed.is_object()) {
     throw Error("failed to parse goreleaser metadata: not a JSON object");
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "internal/encoding/json.h"
 #include "internal/encoding/quote.h"
 #include "internal/error.h"
 
@@ -95,7 +96,7 @@ std::string ResolveSecretValue(const aws::SecretsManager& secrets, const std::st
   });
   if (parsed.json_key.empty()) return text;
   const std::string key = encoding::Quote(parsed.json_key);
-  json object = json::parse(text, nullptr, false);
+  json object = encoding::ParseJson(text);
   // The parser's own message would quote the secret's text.
   if (!object.is_object()) throw Error("parse secret JSON for key " + key + ": not a JSON object");
   for (const auto& [name, value] : object.items()) {
@@ -112,8 +113,7 @@ std::string ResolveSecretValue(const aws::SecretsManager& secrets, const std::st
 std::vector<EnvEntry> ResolveEnv(const json& task_definition, const std::string& container,
                                  const aws::SecretsManager& secrets) {
   const json* found = nullptr;
-  const json containers = task_definition.value("containerDefinitions", json::array());
-  for (const json& candidate : containers) {
+  for (const json& candidate : encoding::JsonMember(task_definition, "containerDefinitions")) {
     if (candidate.is_object() && TextMember(candidate, "name") == container) {
       found = &candidate;
       break;
@@ -123,11 +123,12 @@ std::vector<EnvEntry> ResolveEnv(const json& task_definition, const std::string&
     throw Error("container " + encoding::Quote(container) + " not found in task definition");
   }
   std::vector<EnvEntry> entries;
-  for (const json& entry : found->value("environment", json::array())) {
+  // The cloud layer checked the members' types.
+  for (const json& entry : encoding::JsonMember(*found, "environment")) {
     entries.push_back(
         {TextMember(entry, "name"), TextMember(entry, "value"), EnvSource::kContainer});
   }
-  for (const json& secret : found->value("secrets", json::array())) {
+  for (const json& secret : encoding::JsonMember(*found, "secrets")) {
     const std::string name = TextMember(secret, "name");
     const std::string reference = TextMember(secret, "valueFrom");
     std::string value = Step("resolve secret " + encoding::Quote(name) + " (" + reference + ")",

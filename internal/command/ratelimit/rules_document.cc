@@ -5,20 +5,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "internal/encoding/json.h"
 #include "internal/error.h"
 
 namespace orvo::command::ratelimitcmd {
 namespace {
-
-// The parser's text without its "[json.exception.parse_error.101] " tag.
-std::string ParseProblem(const nlohmann::json::exception& error) {
-  std::string text = error.what();
-  if (size_t end = text.find("] ");
-      text.rfind("[json.exception.", 0) == 0 && end != std::string::npos) {
-    text.erase(0, end + 2);
-  }
-  return text;
-}
 
 // Protobuf's reader takes a lone value for a list; a document of other tools never holds one.
 void CheckLists(const nlohmann::json& object, const google::protobuf::Descriptor& type) {
@@ -48,33 +39,13 @@ cp::RateLimitRule DecodeRule(const nlohmann::json& element) {
   return rule;
 }
 
-// The deepest nesting of arrays and objects a document may have. A rule is three levels deep
-// inside the document; writing an element back out for the protobuf reader recurses once per
-// level, so a document of thousands of levels would overflow the stack.
-constexpr int kMaxDepth = 64;
-
-struct TooDeep {};
-
 }  // namespace
 
 std::vector<cp::RateLimitRule> DecodeRules(std::string_view text) {
-  nlohmann::json document;
-  // The depth the parser reports is that of the container around the value: 0 for the
-  // document itself, which is one level.
-  auto bounded = [](int depth, nlohmann::json::parse_event_t event, const nlohmann::json&) {
-    const bool opens = event == nlohmann::json::parse_event_t::array_start ||
-                       event == nlohmann::json::parse_event_t::object_start;
-    if (opens && depth >= kMaxDepth) throw TooDeep{};
-    return true;
-  };
-  try {
-    document = nlohmann::json::parse(text, bounded);
-  } catch (const TooDeep&) {
-    throw Error("failed unmarshal input: nested deeper than " + std::to_string(kMaxDepth) +
-                " levels");
-  } catch (const nlohmann::json::exception& error) {
-    throw Error("failed unmarshal input: " + ParseProblem(error));
-  }
+  std::string problem;
+  // Bounded: writing an element back out for the protobuf reader recurses once per level.
+  const nlohmann::json document = encoding::ParseJson(text, &problem);
+  if (document.is_discarded()) throw Error("failed unmarshal input: " + problem);
   if (document.is_null()) throw Error("no rules found in input");
   if (!document.is_array()) {
     throw Error(std::string("failed unmarshal input: a JSON array of rules expected, not ") +

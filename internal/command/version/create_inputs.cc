@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "internal/ascii.h"
+#include "internal/encoding/json.h"
 #include "internal/error.h"
 #include "internal/read_file.h"
 
@@ -15,16 +16,6 @@ using Json = nlohmann::ordered_json;
 
 // A files list is text of one line per file; far past this it is no such list.
 constexpr size_t kMaxFilesFileBytes = size_t{64} << 20;
-
-// The decoder's reason without the library's "[json.exception...] " tag.
-std::string DecoderReason(const Json::exception& error) {
-  std::string text = error.what();
-  if (text.starts_with("[json.exception.")) {
-    size_t end = text.find("] ");
-    if (end != std::string::npos) text.erase(0, end + 2);
-  }
-  return text;
-}
 
 // One entry; a key met twice in any letter case takes its last value, JSON null keeps the text
 // empty.
@@ -68,12 +59,9 @@ void CheckComplete(const cp::Dependency& dependency, size_t pos) {
 }  // namespace
 
 std::vector<cp::Dependency> ToProtoDependencies(const std::string& text) {
-  Json document;
-  try {
-    document = Json::parse(text);
-  } catch (const Json::exception& error) {
-    throw Error(DecoderReason(error));
-  }
+  std::string problem;
+  const Json document = encoding::ParseJson<Json>(text, &problem);
+  if (document.is_discarded()) throw Error(problem);
   std::vector<cp::Dependency> dependencies;
   if (document.is_null()) return dependencies;
   if (!document.is_array()) {

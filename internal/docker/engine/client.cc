@@ -9,6 +9,7 @@
 #include "internal/docker/engine/exchange.h"
 #include "internal/docker/engine/reference.h"
 #include "internal/docker/engine/tls_context.h"
+#include "internal/encoding/json.h"
 #include "internal/encoding/query.h"
 #include "internal/process_env.h"
 
@@ -58,11 +59,10 @@ class EngineClient : public Client {
     if (!config.name.empty()) target += "?name=" + QueryEscape(config.name);
     Exchange exchange = Open(Ask(http::verb::post, target, CreateBody(config), "application/json"));
     Expect(exchange, {201, 200});
-    auto answer = nlohmann::json::parse(exchange.ReadBody(), nullptr, false);
-    if (!answer.is_object() || !answer.contains("Id") || !answer["Id"].is_string()) {
-      throw Error("container create: the engine's answer has no container id");
-    }
-    return answer["Id"].get<std::string>();
+    const nlohmann::json answer = encoding::ParseJson(exchange.ReadBody());
+    const nlohmann::json& id = encoding::JsonMember(answer, "Id");
+    if (!id.is_string()) throw Error("container create: the engine's answer has no container id");
+    return id.get<std::string>();
   }
 
   void CopyToContainer(const std::string& id, const std::string& path,

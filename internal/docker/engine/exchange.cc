@@ -11,6 +11,7 @@
 
 #include "internal/docker/engine/client.h"
 #include "internal/docker/engine/socket_stream.h"
+#include "internal/encoding/json.h"
 #include "internal/encoding/quote.h"
 #include "internal/encoding/utf8.h"
 #include "internal/error.h"
@@ -147,9 +148,9 @@ std::string Exchange::ReadBody() {
 void Exchange::Fail() {
   std::string body = ReadBody();
   std::string text = "status " + std::to_string(status());
-  auto json = nlohmann::json::parse(body, nullptr, false);
-  if (json.is_object() && json.contains("message") && json["message"].is_string()) {
-    text = json["message"].get<std::string>();
+  const nlohmann::json json = encoding::ParseJson(body);
+  if (const nlohmann::json& message = encoding::JsonMember(json, "message"); message.is_string()) {
+    text = message.get<std::string>();
   } else {
     const auto type = parser_->get()[http::field::content_type];
     const std::string plain = PlainText({type.data(), type.size()}, body);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "internal/encoding/json.h"
 #include "internal/utils/uuid.h"
 
 namespace orvo::tunnel::session {
@@ -91,7 +92,7 @@ std::string AcknowledgementPayload(std::string_view type, const MessageId& id, i
 
 std::optional<int64_t> AcknowledgedSequence(std::string_view payload) {
   if (std::optional<int64_t> quick = QuickSequence(payload)) return quick;
-  nlohmann::json ack = nlohmann::json::parse(payload, nullptr, false);
+  nlohmann::json ack = encoding::ParseJson(payload);
   if (!ack.is_object()) return std::nullopt;
   auto sequence = ack.find("AcknowledgedMessageSequenceNumber");
   if (sequence == ack.end() || !sequence->is_number_integer()) return std::nullopt;

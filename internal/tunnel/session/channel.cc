@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "internal/encoding/json.h"
 #include "internal/encoding/quote.h"
 #include "internal/error.h"
 #include "internal/tunnel/session/acknowledgement.h"
@@ -116,10 +117,9 @@ void DataChannel::OnMessage(std::string_view bytes) {
     OnAcknowledge(message->payload);
   } else if (message->type == kChannelClosed) {
     if (ending_) return;
-    json closed = json::parse(message->payload, nullptr, false);
-    auto output = closed.is_object() ? closed.find("Output") : closed.end();
-    std::string text =
-        output != closed.end() && output->is_string() ? output->get<std::string>() : "";
+    const json closed = encoding::ParseJson(message->payload);
+    const json& output = encoding::JsonMember(closed, "Output");
+    std::string text = output.is_string() ? output.get<std::string>() : "";
     *options_.out << (text.empty() ? "Exiting session with sessionId: " +
                                          options_.description.session_id + "."
                                    : encoding::QuoteUnprintable(text))
@@ -149,7 +149,9 @@ void DataChannel::OnStreamData(const MessageView& message) {
       return;
     }
   } else if (held_.count(message.sequence) == 0) {
-    if (held_.size() >= kMaxHeld) return;  // no room: unacknowledged, sent again later
+    const bool room =
+        held_.size() < kMaxHeld && held_bytes_ + message.payload.size() <= kMaxHeldBytes;
+    if (!room && message.sequence != expected_) return;  // unacknowledged, sent again later
     Acknowledge(message);
   } else {
     Acknowledge(message);
@@ -162,6 +164,7 @@ void DataChannel::OnStreamData(const MessageView& message) {
                                           .id = message.id,
                                           .payload_type = message.payload_type,
                                           .payload = std::string(message.payload)});
+  held_bytes_ += message.payload.size();
   Deliver();
 }
 
@@ -171,6 +174,7 @@ void DataChannel::Deliver() {
   while (!ending_ && !held_.empty() && held_.begin()->first == expected_) {
     const Message& next = held_.begin()->second;
     if (!DeliverOne(next.payload_type, next.payload)) break;
+    held_bytes_ -= next.payload.size();
     held_.erase(held_.begin());
     ++expected_;
   }

@@ -31,8 +31,11 @@ inline constexpr size_t kMaxInFlight = 512;
 // while the next message in order is there: while it is missing, reading goes on so its resend
 // can arrive.
 inline constexpr size_t kPauseHeld = 1024;
-// Most agent messages held; further ones are left unacknowledged.
+// Most agent messages held, and most payload bytes they may hold together (a message may be as
+// long as the websocket's 1 MiB); a message past either is left unacknowledged, so the agent
+// sends it again later. The next one in order is always taken: it lets the held ones go.
 inline constexpr size_t kMaxHeld = 10000;
+inline constexpr size_t kMaxHeldBytes = size_t{16} << 20;
 // Stream payloads are cut to this size, as both ends read.
 inline constexpr size_t kMaxPayload = 1024;
 
@@ -112,6 +115,7 @@ class DataChannel {
   size_t in_flight_ = 0;
   int64_t expected_ = 0;
   std::map<int64_t, Message> held_;
+  size_t held_bytes_ = 0;  // of the payloads in held_
   bool delivering_ = false;
   bool reading_paused_ = false;
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "internal/encoding/json.h"
 #include "internal/error.h"
 #include "internal/tunnel/session/acknowledgement.h"
 #include "internal/tunnel/session/message.h"
@@ -36,7 +37,7 @@ void DecodeMessage(std::string_view bytes) {
 // The acknowledgement reader's short cut gives what a full JSON parse gives, where that works.
 void ReadAcknowledgement(std::string_view bytes) {
   std::optional<int64_t> sequence = AcknowledgedSequence(bytes);
-  nlohmann::json parsed = nlohmann::json::parse(bytes, nullptr, false);
+  nlohmann::json parsed = orvo::encoding::ParseJson(bytes);
   if (!parsed.is_object()) return;
   auto key = parsed.find("AcknowledgedMessageSequenceNumber");
   if (key == parsed.end() || !key->is_number_integer()) return;

@@ -15,7 +15,7 @@ clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-reco
   "$root/internal/tunnel/session/message_ids.cc" "$root/internal/tunnel/session/acknowledgement.cc" \
   "$root/internal/tunnel/session/smux.cc" "$root/internal/tunnel/session/websocket_frame.cc" \
   "$root/internal/tunnel/session/websocket_close.cc" "$root/internal/encoding/utf8.cc" \
-  "$root/internal/encoding/sha256.cc" \
+  "$root/internal/encoding/sha256.cc" "$root/internal/encoding/json.cc" \
   "$root/internal/encoding/hex.cc" "$root/internal/utils/uuid.cc" "$root/internal/error.cc" -lcrypto
 "$work/decoder_fuzz" -max_total_time="$seconds" -max_len=140000 -rss_limit_mb=512 \
   -print_final_stats=1 "$work/corpus"

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "internal/encoding/json.h"
 #include "internal/encoding/quote.h"
 #include "internal/error.h"
 
@@ -13,9 +14,8 @@ namespace {
 using nlohmann::json;
 
 std::string TextMember(const json& object, const char* key) {
-  if (!object.is_object()) return "";
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : "";
+  const json& member = encoding::JsonMember(object, key);
+  return member.is_string() ? member.get<std::string>() : "";
 }
 
 bool ParseParts(std::string_view version, std::vector<unsigned long long>& parts) {
@@ -34,7 +34,7 @@ bool ParseParts(std::string_view version, std::vector<unsigned long long>& parts
 }  // namespace
 
 Handshake AnswerHandshake(std::string_view request) {
-  json parsed = json::parse(request, nullptr, false);
+  json parsed = encoding::ParseJson(request);
   if (!parsed.is_object()) throw Error("handshake: request is no JSON object");
   Handshake handshake;
   handshake.agent_version = TextMember(parsed, "AgentVersion");
@@ -46,13 +46,13 @@ Handshake AnswerHandshake(std::string_view request) {
       if (type == "KMSEncryption") throw Error("session encryption requested; not supported");
       if (type != "SessionType")
         throw Error("handshake: unsupported action " + encoding::Quote(type));
-      json parameters = action.value("ActionParameters", json::object());
+      const json& parameters = encoding::JsonMember(action, "ActionParameters");
       handshake.session_type = TextMember(parameters, "SessionType");
       if (handshake.session_type != "Port") {
         throw Error("handshake: unsupported session type " +
                     encoding::Quote(handshake.session_type));
       }
-      handshake.port_type = TextMember(parameters.value("Properties", json::object()), "type");
+      handshake.port_type = TextMember(encoding::JsonMember(parameters, "Properties"), "type");
       processed.push_back(
           {{"ActionType", type}, {"ActionStatus", 1}, {"ActionResult", nullptr}, {"Error", ""}});
     }
@@ -66,7 +66,7 @@ Handshake AnswerHandshake(std::string_view request) {
 }
 
 std::string CustomerMessage(std::string_view complete) {
-  return TextMember(json::parse(complete, nullptr, false), "CustomerMessage");
+  return TextMember(encoding::ParseJson(complete), "CustomerMessage");
 }
 
 bool VersionAbove(std::string_view a, std::string_view b) {

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "internal/tunnel/session/channel.h"
 #include "testing/fakeagent/fakeagent.h"
 #include "testing/net/echo_check.h"
 #include "testing/tunnel/running_session.h"
@@ -91,6 +92,26 @@ INSTANTIATE_TEST_SUITE_P(
         Misbehaviour{"GapAtTheNextMessageThenFilled", {"-gap-at", "5", "-gap-count", "1100"}, ""},
         Misbehaviour{"BadSmuxFrame", {"-bad-smux"}, "smux: frame of version 2"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Large messages behind a missing one: past the bytes the session holds, they are left
+// unacknowledged, and come again from the agent once the gap is filled, all in order.
+TEST(MisbehavingAgentTest, LargeMessagesBehindAGapAreHeldOnlyUpToTheByteBound) {
+  // Messages of a whole smux frame, 32 KiB and its header, about 600 of them behind the gap:
+  // some 19 MiB, past the bound.
+  constexpr int64_t kGapAt = 5;
+  FakeAgent agent({"-chunk", "32776", "-gap-at", std::to_string(kGapAt), "-gap-count", "600"});
+  RunningSession session(agent);
+  EXPECT_EQ(BulkEcho(session.port(), size_t{20} << 20), "");
+  EXPECT_EQ(session.Stop(), "");
+  std::set<int64_t> resent;
+  for (const auto& event : agent.Events("resent")) resent.insert(event["sequence"].get<int64_t>());
+  // The gap itself, then those refused: beyond what fits into the bound.
+  resent.erase(kGapAt);
+  ASSERT_FALSE(resent.empty()) << "nothing behind the gap was refused";
+  EXPECT_GE(*resent.begin(), kGapAt + static_cast<int64_t>(kMaxHeldBytes / 32776) - 8);
+  EXPECT_EQ(agent.Events("fault"), std::vector<nlohmann::json>{});
+  EXPECT_EQ(session.terminated(), 1);
+}
 
 // The service drops every websocket right after its upgrade: a few resumes with back-off, then
 // the session ends.

@@ -26,7 +26,7 @@ var (
 	tokens       = flag.String("tokens", "session-token-value", "accepted tokens, comma-separated")
 	agentVersion = flag.String("agent-version", "3.2.1705.0", "the AgentVersion of the handshake")
 	dest         = flag.String("dest", "", "destination host:port; empty: a built-in echo server")
-	chunking     = flag.String("chunk", "1024", "smux bytes per message: 1024, 1 or random")
+	chunking     = flag.String("chunk", "1024", "smux bytes per message: a number, or random")
 	dropEvery    = flag.Int("drop-every", 0, "ignore the first copy of every Nth client message")
 	duplicate    = flag.Bool("duplicate", false, "send every stream message twice")
 	reorder      = flag.Bool("reorder", false, "swap every two stream messages")

@@ -237,6 +237,7 @@ func (s *session) resendLoop() {
 		}
 		s.mu.Unlock()
 		if raw != nil {
+			event("resent", map[string]interface{}{"sequence": oldestSeq})
 			s.write(raw)
 		}
 	}
@@ -522,6 +523,10 @@ func chunkSize(left int) int {
 		size = 1
 	case "random":
 		size = 1 + rand.Intn(2048)
+	default:
+		if n, err := strconv.Atoi(*chunking); err == nil && n > 0 {
+			size = n
+		}
 	}
 	if size > left {
 		size = left
