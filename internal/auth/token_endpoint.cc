@@ -38,11 +38,6 @@ AuthStyleCache& Styles() {
   return cache;
 }
 
-std::string StringField(const nlohmann::json& object, const char* key) {
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
 // expires_in as a number of seconds; some endpoints send it as a string.
 double ExpiresIn(const nlohmann::json& object) {
   auto it = object.find("expires_in");
@@ -81,7 +76,7 @@ void CheckTokenCharacters(const nlohmann::json& body) {
   };
   for (const Named named :
        {Named{"access_token", "an"}, Named{"refresh_token", "a"}, Named{"id_token", "an"}}) {
-    const std::string value = StringField(body, named.key);
+    const std::string value = encoding::JsonString(body, named.key);
     if (!std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c <= 0x7e; })) {
       throw Error(std::string("oauth2: server response has ") + named.article + " " + named.key +
                   " with characters outside printable ASCII");
@@ -90,7 +85,7 @@ void CheckTokenCharacters(const nlohmann::json& body) {
 }
 
 [[noreturn]] void ThrowRefusal(const HttpAnswer& answer, const nlohmann::json& body) {
-  std::string code = body.is_object() ? StringField(body, "error") : "";
+  std::string code = encoding::JsonString(body, "error");
   if (code.empty()) {
     std::string status = std::to_string(answer.status);
     if (!answer.reason.empty()) status += " " + answer.reason;
@@ -98,7 +93,7 @@ void CheckTokenCharacters(const nlohmann::json& body) {
   }
   std::string text = "oauth2: " + encoding::Quote(code);
   for (const char* key : {"error_description", "error_uri"}) {
-    if (std::string value = StringField(body, key); !value.empty())
+    if (std::string value = encoding::JsonString(body, key); !value.empty())
       text += " " + encoding::Quote(value);
   }
   throw Error(text);
@@ -110,14 +105,14 @@ Token ParseTokenAnswer(const HttpAnswer& answer, Time now) {
   // Parse errors are not passed on: they quote the answer, which may hold a token.
   nlohmann::json body = encoding::ParseJson(answer.body);
   bool ok = answer.status >= 200 && answer.status < 300;
-  if (!ok || (body.is_object() && !StringField(body, "error").empty())) ThrowRefusal(answer, body);
+  if (!ok || !encoding::JsonString(body, "error").empty()) ThrowRefusal(answer, body);
   if (!body.is_object()) throw Error("oauth2: cannot parse the token endpoint's answer");
   CheckTokenCharacters(body);
   Token token;
-  token.access_token = StringField(body, "access_token");
+  token.access_token = encoding::JsonString(body, "access_token");
   if (token.access_token.empty()) throw Error("oauth2: server response missing access_token");
-  token.token_type = StringField(body, "token_type");
-  token.refresh_token = StringField(body, "refresh_token");
+  token.token_type = encoding::JsonString(body, "token_type");
+  token.refresh_token = encoding::JsonString(body, "refresh_token");
   if (double seconds = ExpiresIn(body); std::isfinite(seconds) && seconds >= 1) {
     token.expiry = ExpiryAfter(now, seconds);
   }

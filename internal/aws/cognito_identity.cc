@@ -20,7 +20,7 @@ std::string CognitoIdentity::GetId(const std::string& identity_pool_id,
   nlohmann::json answer =
       CallJson(client_, "GetId", {{"IdentityPoolId", identity_pool_id}, {"Logins", logins}},
                Unsigned(logins));
-  std::string id = StringMember(answer, "IdentityId");
+  std::string id = encoding::JsonString(answer, "IdentityId");
   if (id.empty()) throw Error(client_.Describe("GetId") + ": answer has no IdentityId");
   return id;
 }
@@ -31,8 +31,9 @@ Credentials CognitoIdentity::GetCredentialsForIdentity(const std::string& identi
       CallJson(client_, "GetCredentialsForIdentity",
                {{"IdentityId", identity_id}, {"Logins", logins}}, Unsigned(logins));
   const nlohmann::json& fields = encoding::JsonMember(answer, "Credentials");
-  Credentials credentials{StringMember(fields, "AccessKeyId"), StringMember(fields, "SecretKey"),
-                          StringMember(fields, "SessionToken")};
+  Credentials credentials{encoding::JsonString(fields, "AccessKeyId"),
+                          encoding::JsonString(fields, "SecretKey"),
+                          encoding::JsonString(fields, "SessionToken")};
   if (credentials.access_key_id.empty() || credentials.secret_access_key.empty()) {
     throw Error(client_.Describe("GetCredentialsForIdentity") + ": answer has no credentials");
   }

@@ -1,6 +1,7 @@
 #include "internal/aws/ecr.h"
 
 #include "internal/aws/json_protocol.h"
+#include "internal/encoding/json.h"
 
 namespace orvo::aws {
 
@@ -10,8 +11,8 @@ std::vector<AuthorizationData> Ecr::GetAuthorizationToken() const {
   auto list = answer.find("authorizationData");
   if (list == answer.end() || !list->is_array()) return entries;
   for (const nlohmann::json& entry : *list) {
-    entries.push_back(
-        {StringMember(entry, "authorizationToken"), StringMember(entry, "proxyEndpoint")});
+    entries.push_back({encoding::JsonString(entry, "authorizationToken"),
+                       encoding::JsonString(entry, "proxyEndpoint")});
   }
   return entries;
 }

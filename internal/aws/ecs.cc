@@ -81,7 +81,7 @@ nlohmann::json Ecs::DescribeTaskDefinition(const std::string& task_definition) c
 std::string Ecs::RegisterTaskDefinition(const nlohmann::json& input) const {
   nlohmann::json answer = CallJson(client_, "RegisterTaskDefinition", input);
   std::string arn =
-      StringMember(encoding::JsonMember(answer, "taskDefinition"), "taskDefinitionArn");
+      encoding::JsonString(encoding::JsonMember(answer, "taskDefinition"), "taskDefinitionArn");
   if (arn.empty()) {
     throw Error(client_.Describe("RegisterTaskDefinition") + ": answer has no task definition ARN");
   }

@@ -22,9 +22,4 @@ nlohmann::json CallJson(const Client& client, std::string_view operation,
   return answer;
 }
 
-std::string StringMember(const nlohmann::json& object, std::string_view key) {
-  const nlohmann::json& member = encoding::JsonMember(object, key);
-  return member.is_string() ? member.get<std::string>() : std::string();
-}
-
 }  // namespace orvo::aws

@@ -22,7 +22,4 @@ struct CallOptions {
 nlohmann::json CallJson(const Client& client, std::string_view operation,
                         const nlohmann::json& input, const CallOptions& options = {});
 
-// The string member `key` of a JSON object; empty when it is absent or not a string.
-std::string StringMember(const nlohmann::json& object, std::string_view key);
-
 }  // namespace orvo::aws

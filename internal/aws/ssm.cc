@@ -9,7 +9,7 @@ namespace orvo::aws {
 std::string Ssm::GetParameter(const std::string& name, bool with_decryption) const {
   nlohmann::json answer =
       CallJson(client_, "GetParameter", {{"Name", name}, {"WithDecryption", with_decryption}});
-  std::string value = StringMember(encoding::JsonMember(answer, "Parameter"), "Value");
+  std::string value = encoding::JsonString(encoding::JsonMember(answer, "Parameter"), "Value");
   if (value.empty()) throw Error(client_.Describe("GetParameter") + ": answer has no value");
   return value;
 }
@@ -20,8 +20,9 @@ StartSessionOutput Ssm::StartSession(const StartSessionInput& input) const {
                             {"Parameters", input.parameters}};
   if (!input.reason.empty()) request["Reason"] = input.reason;
   nlohmann::json answer = CallJson(client_, "StartSession", request);
-  StartSessionOutput output{StringMember(answer, "SessionId"), StringMember(answer, "StreamUrl"),
-                            StringMember(answer, "TokenValue")};
+  StartSessionOutput output{encoding::JsonString(answer, "SessionId"),
+                            encoding::JsonString(answer, "StreamUrl"),
+                            encoding::JsonString(answer, "TokenValue")};
   if (output.session_id.empty() || output.stream_url.empty() || output.token_value.empty()) {
     throw Error(client_.Describe("StartSession") +
                 ": answer lacks the session's identifier, "
@@ -31,8 +32,8 @@ StartSessionOutput Ssm::StartSession(const StartSessionInput& input) const {
 }
 
 std::string Ssm::ResumeSession(const std::string& session_id) const {
-  return StringMember(CallJson(client_, "ResumeSession", {{"SessionId", session_id}}),
-                      "TokenValue");
+  return encoding::JsonString(CallJson(client_, "ResumeSession", {{"SessionId", session_id}}),
+                              "TokenValue");
 }
 
 void Ssm::TerminateSession(const std::string& session_id) const {

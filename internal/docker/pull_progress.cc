@@ -14,25 +14,21 @@ int64_t IntegerOr0(const nlohmann::json& object, const char* key) {
   return it != object.end() && it->is_number_integer() ? it->get<int64_t>() : 0;
 }
 
-std::string StringOrEmpty(const nlohmann::json& object, const char* key) {
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
 PullMessage Decode(std::string_view text) {
   std::string problem;
   const nlohmann::json json = encoding::ParseJson(text, &problem);
   if (json.is_discarded()) throw Error(problem);
   if (!json.is_object()) throw Error("message is not a JSON object");
-  PullMessage message{.status = StringOrEmpty(json, "status"), .id = StringOrEmpty(json, "id")};
+  PullMessage message{.status = encoding::JsonString(json, "status"),
+                      .id = encoding::JsonString(json, "id")};
   if (auto detail = json.find("progressDetail"); detail != json.end() && detail->is_object()) {
     message.current = IntegerOr0(*detail, "current");
     message.total = IntegerOr0(*detail, "total");
   }
   if (auto detail = json.find("errorDetail"); detail != json.end() && detail->is_object()) {
-    message.error = StringOrEmpty(*detail, "message");
+    message.error = encoding::JsonString(*detail, "message");
   }
-  if (auto error = StringOrEmpty(json, "error"); !error.empty()) message.error = error;
+  if (auto error = encoding::JsonString(json, "error"); !error.empty()) message.error = error;
   return message;
 }
 

@@ -48,6 +48,11 @@ const nlohmann::json& JsonMember(const nlohmann::json& object, std::string_view 
   return it != object.end() ? *it : kNull;
 }
 
+std::string JsonString(const nlohmann::json& object, std::string_view key) {
+  const nlohmann::json& member = JsonMember(object, key);
+  return member.is_string() ? member.get<std::string>() : std::string();
+}
+
 std::string JsonExcerpt(const nlohmann::json& value, size_t max_bytes) {
   std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   if (text.size() <= max_bytes) return text;

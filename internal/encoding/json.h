@@ -61,6 +61,10 @@ Json ParseJson(std::string_view text, std::string* problem = nullptr);
 // The member `key` of `object`, read in place; null when it is absent or `object` is no object.
 const nlohmann::json& JsonMember(const nlohmann::json& object, std::string_view key);
 
+// The string member `key` of `object`; empty when it is absent or of another type, or `object`
+// is no object.
+std::string JsonString(const nlohmann::json& object, std::string_view key);
+
 // At most `max_bytes` of the value's JSON text, "..." ending a shortened one: what an error may
 // show of a peer's value.
 std::string JsonExcerpt(const nlohmann::json& value, size_t max_bytes = 40);

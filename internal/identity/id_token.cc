@@ -25,17 +25,16 @@ const EVP_MD* Digest(const std::string& alg) {
   return nullptr;
 }
 
-std::string AlgText(const nlohmann::json* alg) {
-  if (alg == nullptr || alg->is_null()) return "<nil>";
-  return alg->is_string() ? alg->get<std::string>() : encoding::JsonExcerpt(*alg);
+std::string AlgText(const nlohmann::json& alg) {
+  if (alg.is_null()) return "<nil>";
+  return alg.is_string() ? alg.get<std::string>() : encoding::JsonExcerpt(alg);
 }
 
 // The key function: the algorithm family, the key identifier, then its key in the set.
 PublicKey LookUpKey(const Jwt& jwt, const std::string& issuer, std::stop_token stop,
                     const ValidationOptions& options) {
-  auto found = jwt.header.find("alg");
-  const nlohmann::json* alg = found == jwt.header.end() ? nullptr : &*found;
-  if (alg == nullptr || !alg->is_string() || Digest(alg->get<std::string>()) == nullptr) {
+  const nlohmann::json& alg = encoding::JsonMember(jwt.header, "alg");
+  if (!alg.is_string() || Digest(alg.get<std::string>()) == nullptr) {
     throw Error("expected token algorithm 'RS256' but got '" + AlgText(alg) + "'");
   }
   auto kid = jwt.header.find("kid");

@@ -60,7 +60,7 @@ nlohmann::json FetchKeySet(const std::string& issuer, std::stop_token stop,
   return Step("fetching jwk set", [&] {
     nlohmann::json set =
         encoding::ParseJson(HttpsGet(KeySetUrl(issuer), stop, options, kMaxKeySetBytes));
-    if (!set.is_object() || !set.contains("keys") || !set["keys"].is_array()) {
+    if (!encoding::JsonMember(set, "keys").is_array()) {
       throw Error("the answer is not a JSON Web Key set");
     }
     return set;
@@ -68,14 +68,12 @@ nlohmann::json FetchKeySet(const std::string& issuer, std::stop_token stop,
 }
 
 PublicKey FindKey(const nlohmann::json& key_set, const std::string& kid) {
-  auto keys = key_set.find("keys");
-  if (key_set.is_object() && keys != key_set.end() && keys->is_array()) {
-    for (const nlohmann::json& key : *keys) {
-      if (!key.is_object()) continue;
-      if (auto id = key.find("kid"); id == key.end() || *id != kid) continue;
+  const nlohmann::json& keys = encoding::JsonMember(key_set, "keys");
+  if (keys.is_array()) {
+    for (const nlohmann::json& key : keys) {
+      if (encoding::JsonMember(key, "kid") != kid) continue;
       // A type that is no string, or another string, is no RSA key.
-      auto type = key.find("kty");
-      if (type == key.end() || *type != "RSA") return nullptr;
+      if (encoding::JsonMember(key, "kty") != "RSA") return nullptr;
       return RsaKey(key);
     }
   }

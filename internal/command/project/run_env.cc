@@ -31,11 +31,6 @@ std::string Joined(const std::vector<std::string>& parts, size_t count) {
   return out;
 }
 
-std::string TextMember(const json& object, const char* key) {
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 }  // namespace
 
 std::vector<EnvEntry> EntriesFromList(const std::vector<std::string>& list, EnvSource source) {
@@ -114,7 +109,7 @@ std::vector<EnvEntry> ResolveEnv(const json& task_definition, const std::string&
                                  const aws::SecretsManager& secrets) {
   const json* found = nullptr;
   for (const json& candidate : encoding::JsonMember(task_definition, "containerDefinitions")) {
-    if (candidate.is_object() && TextMember(candidate, "name") == container) {
+    if (candidate.is_object() && encoding::JsonString(candidate, "name") == container) {
       found = &candidate;
       break;
     }
@@ -125,12 +120,12 @@ std::vector<EnvEntry> ResolveEnv(const json& task_definition, const std::string&
   std::vector<EnvEntry> entries;
   // The cloud layer checked the members' types.
   for (const json& entry : encoding::JsonMember(*found, "environment")) {
-    entries.push_back(
-        {TextMember(entry, "name"), TextMember(entry, "value"), EnvSource::kContainer});
+    entries.push_back({encoding::JsonString(entry, "name"), encoding::JsonString(entry, "value"),
+                       EnvSource::kContainer});
   }
   for (const json& secret : encoding::JsonMember(*found, "secrets")) {
-    const std::string name = TextMember(secret, "name");
-    const std::string reference = TextMember(secret, "valueFrom");
+    const std::string name = encoding::JsonString(secret, "name");
+    const std::string reference = encoding::JsonString(secret, "valueFrom");
     std::string value = Step("resolve secret " + encoding::Quote(name) + " (" + reference + ")",
                              [&] { return ResolveSecretValue(secrets, reference); });
     entries.push_back({name, std::move(value), EnvSource::kSecret});

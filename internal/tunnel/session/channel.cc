@@ -117,9 +117,7 @@ void DataChannel::OnMessage(std::string_view bytes) {
     OnAcknowledge(message->payload);
   } else if (message->type == kChannelClosed) {
     if (ending_) return;
-    const json closed = encoding::ParseJson(message->payload);
-    const json& output = encoding::JsonMember(closed, "Output");
-    std::string text = output.is_string() ? output.get<std::string>() : "";
+    const std::string text = encoding::JsonString(encoding::ParseJson(message->payload), "Output");
     *options_.out << (text.empty() ? "Exiting session with sessionId: " +
                                          options_.description.session_id + "."
                                    : encoding::QuoteUnprintable(text))

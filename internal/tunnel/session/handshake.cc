@@ -13,11 +13,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string TextMember(const json& object, const char* key) {
-  const json& member = encoding::JsonMember(object, key);
-  return member.is_string() ? member.get<std::string>() : "";
-}
-
 bool ParseParts(std::string_view version, std::vector<unsigned long long>& parts) {
   while (true) {
     size_t dot = version.find('.');
@@ -37,22 +32,23 @@ Handshake AnswerHandshake(std::string_view request) {
   json parsed = encoding::ParseJson(request);
   if (!parsed.is_object()) throw Error("handshake: request is no JSON object");
   Handshake handshake;
-  handshake.agent_version = TextMember(parsed, "AgentVersion");
+  handshake.agent_version = encoding::JsonString(parsed, "AgentVersion");
   json processed = json::array();
   auto actions = parsed.find("RequestedClientActions");
   if (actions != parsed.end() && actions->is_array()) {
     for (const json& action : *actions) {
-      std::string type = TextMember(action, "ActionType");
+      std::string type = encoding::JsonString(action, "ActionType");
       if (type == "KMSEncryption") throw Error("session encryption requested; not supported");
       if (type != "SessionType")
         throw Error("handshake: unsupported action " + encoding::Quote(type));
       const json& parameters = encoding::JsonMember(action, "ActionParameters");
-      handshake.session_type = TextMember(parameters, "SessionType");
+      handshake.session_type = encoding::JsonString(parameters, "SessionType");
       if (handshake.session_type != "Port") {
         throw Error("handshake: unsupported session type " +
                     encoding::Quote(handshake.session_type));
       }
-      handshake.port_type = TextMember(encoding::JsonMember(parameters, "Properties"), "type");
+      handshake.port_type =
+          encoding::JsonString(encoding::JsonMember(parameters, "Properties"), "type");
       processed.push_back(
           {{"ActionType", type}, {"ActionStatus", 1}, {"ActionResult", nullptr}, {"Error", ""}});
     }
@@ -66,7 +62,7 @@ Handshake AnswerHandshake(std::string_view request) {
 }
 
 std::string CustomerMessage(std::string_view complete) {
-  return TextMember(encoding::ParseJson(complete), "CustomerMessage");
+  return encoding::JsonString(encoding::ParseJson(complete), "CustomerMessage");
 }
 
 bool VersionAbove(std::string_view a, std::string_view b) {
