@@ -15,8 +15,10 @@
 
 namespace orvo::aws {
 
-// The largest answer an API call takes: the largest real one is well under 1 MiB.
-inline constexpr size_t kMaxAnswerBytes = size_t{16} << 20;
+// The largest answer an API call takes, JSON or XML. Real ones are far smaller (the service caps
+// a task definition and a secret at 64 KiB, a parameter at 8 KiB), and the JSON library holds a
+// flat array of empty arrays at about 25 times its text's size.
+inline constexpr size_t kMaxAnswerBytes = size_t{2} << 20;
 
 struct Request {
   std::string_view operation;  // "GetParameter"; names the call in errors and the debug log

@@ -33,25 +33,10 @@ bool IsListOf(const json& value) {
   return value.is_array() && std::all_of(value.begin(), value.end(), Item);
 }
 
-bool HasString(const json& object, const char* key) {
-  auto it = object.find(key);
-  return it != object.end() && it->is_string();
-}
-
-// A variable without a name would reach a local run as "=value".
-bool IsVariable(const json& value) {
-  return value.is_object() && HasString(value, "name") && IsAbsentOr(value, "value", IsString);
-}
-
-bool IsSecret(const json& value) {
-  return value.is_object() && HasString(value, "name") && HasString(value, "valueFrom");
-}
-
+// What a deploy reads of a container; the rest goes back unchanged in the registration.
 bool IsContainer(const json& value) {
   return value.is_object() && IsAbsentOr(value, "name", IsString) &&
-         IsAbsentOr(value, "image", IsString) &&
-         IsAbsentOr(value, "environment", IsListOf<IsVariable>) &&
-         IsAbsentOr(value, "secrets", IsListOf<IsSecret>);
+         IsAbsentOr(value, "image", IsString);
 }
 
 bool IsDeployment(const json& value) {

@@ -22,8 +22,7 @@ class Ecs {
 
   // The answer's "taskDefinition" object (family, family:revision or ARN). An answer without
   // one is an error, and so is one whose containers or their names or images are of another JSON
-  // type, or whose environment and secrets are no lists of objects with a string name and a
-  // string value (absent or not) or reference ("ECS DescribeTaskDefinition: malformed answer").
+  // type ("ECS DescribeTaskDefinition: malformed answer"); the rest is passed on as it came.
   nlohmann::json DescribeTaskDefinition(const std::string& task_definition) const;
   // Registers `input` (the request object); returns the new revision's taskDefinitionArn.
   std::string RegisterTaskDefinition(const nlohmann::json& input) const;

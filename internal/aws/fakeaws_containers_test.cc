@@ -110,6 +110,9 @@ TEST(FakeAwsContainers, MembersOfAnotherTypeMakeAMalformedAnswer) {
       {"container-string", {{"containerDefinitions", {"api"}}}},
       {"name-number", {{"containerDefinitions", {{{"name", 5}, {"image", "repo/api:1"}}}}}},
       {"image-null", {{"containerDefinitions", {{{"name", "api"}, {"image", nullptr}}}}}},
+  };
+  // A deploy reads no environment or secrets: a local run checks them where it reads them.
+  const std::pair<const char*, json> taken[] = {
       {"environment-number", Container({{"environment", 5}})},
       {"environment-object", Container({{"environment", {{"name", "A"}, {"value", "1"}}}})},
       {"variable-string", Container({{"environment", {"A=1"}}})},
@@ -120,6 +123,8 @@ TEST(FakeAwsContainers, MembersOfAnotherTypeMakeAMalformedAnswer) {
       {"secret-nameless", Container({{"secrets", {{{"valueFrom", "arn"}}}}})},
       {"secret-without-reference", Container({{"secrets", {{{"name", "S"}}}}})},
       {"secret-reference-array", Container({{"secrets", {{{"name", "S"}, {"valueFrom", {"a"}}}}}})},
+      {"typed", Container({{"environment", {{{"name", "A"}, {"value", "1"}}, {{"name", "EMPTY"}}}},
+                           {"secrets", {{{"name", "S"}, {"valueFrom", "arn"}}}}})},
   };
   const std::pair<const char*, json> deployments[] = {
       {"deployments-object", ok_deployment},
@@ -133,13 +138,10 @@ TEST(FakeAwsContainers, MembersOfAnotherTypeMakeAMalformedAnswer) {
   };
   json data = kData;
   for (const auto& [name, definition] : definitions) data["task_definitions"][name] = definition;
+  for (const auto& [name, definition] : taken) data["task_definitions"][name] = definition;
   for (const auto& [name, list] : deployments)
     data["services"][std::string("prod/") + name] = {list};
   data["services"]["prod/fine"] = {{ok_deployment, {{"runningCount", 0}}}};
-  // A variable may come without a value.
-  const json variables = {{{"name", "A"}, {"value", "1"}}, {{"name", "EMPTY"}}};
-  data["task_definitions"]["typed"] =
-      Container({{"environment", variables}, {"secrets", {{{"name", "S"}, {"valueFrom", "arn"}}}}});
   fakeaws::FakeAws fake(data);
   Ecs ecs(Config{"eu-central-1",
                  StaticCredentialsProvider({"AKIDSTATIC", "static/secret+key", ""}),
@@ -155,8 +157,9 @@ TEST(FakeAwsContainers, MembersOfAnotherTypeMakeAMalformedAnswer) {
         << name;
   }
   EXPECT_EQ(ecs.DescribeServices("prod", "fine")[0]["deployments"].size(), 2u);
-  EXPECT_EQ(ecs.DescribeTaskDefinition("typed")["containerDefinitions"][0]["environment"],
-            variables);
+  for (const auto& [name, definition] : taken) {
+    EXPECT_EQ(ecs.DescribeTaskDefinition(name), definition) << name;
+  }
 }
 
 TEST_F(FakeAwsContainersTest, ContainerServiceErrors) {

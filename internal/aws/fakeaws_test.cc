@@ -265,14 +265,14 @@ TEST(FakeAwsBounds, AnswersPastTheirBoundAreRefused) {
   Config config{"eu-central-1",
                 StaticCredentialsProvider({"AKIDSTATIC", "static/secret+key", ""}),
                 {{"AWS_ENDPOINT_URL", fake.url()}}};
-  EXPECT_THAT([&] { Ssm(config).GetParameter("/big", false); },
-              ThrowsErrorText("SSM GetParameter: send request: answer body larger than 16777216 "
-                              "bytes"));
+  EXPECT_THAT(
+      [&] { Ssm(config).GetParameter("/big", false); },
+      ThrowsErrorText("SSM GetParameter: send request: answer body larger than 2097152 bytes"));
   EXPECT_EQ(Ssm(config).GetParameter("/fits", false), fits);
   EXPECT_EQ(S3(config).GetObject("orvo-releases", "big", object.size()), object);
   EXPECT_THAT([&] { S3(config).GetObject("orvo-releases", "big", object.size() - 1); },
-              ThrowsErrorText("S3 GetObject: send request: answer body larger than 16777216 "
-                              "bytes"));
+              ThrowsErrorText("S3 GetObject: send request: answer body larger than " +
+                              std::to_string(object.size() - 1) + " bytes"));
 }
 
 TEST_F(FakeAwsTest, RestJsonLambda) {

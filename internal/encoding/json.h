@@ -51,9 +51,11 @@ class JsonNesting {
   bool escaped_ = false;
 };
 
-// `text` as JSON, or a discarded value (is_discarded()) when it is no JSON or nests arrays and
-// objects deeper than kMaxJsonDepth levels. When `problem` is given it receives why: the parser's
-// message without the library's "[json.exception...] " tag, or "nested deeper than 64 levels".
+// `text` as JSON, or a discarded value (is_discarded()) when it nests arrays and objects deeper
+// than kMaxJsonDepth levels anywhere in it, or is no JSON up to its end or its first NUL byte
+// outside a string, where the JSON library ends its input ("[1]\0x" is [1]). When `problem` is
+// given it receives why: the parser's message without the library's "[json.exception...] " tag,
+// or "nested deeper than 64 levels".
 // Json is nlohmann::json or nlohmann::ordered_json.
 template <typename Json = nlohmann::json>
 Json ParseJson(std::string_view text, std::string* problem = nullptr);

@@ -3,6 +3,7 @@
 //   std::string scenario = ScenarioBuilder()
 //       .Answer(ControlplaneMethod("InstanceService/Search"), {{"instances", {instance}}})
 //       .Sequence(OutpostMethod("BackupService/Restore"), {first, second})
+//       .AnswerRequest(ControlplaneMethod("InstanceService/Search"), request, {{"instances", {}}})
 //       .Fail(OutpostMethod("SnapshotService/Delete"), "NOT_FOUND", "no such snapshot")
 //       .Json();
 #pragma once
@@ -42,6 +43,16 @@ class ScenarioBuilder {
     nlohmann::json answers = nlohmann::json::array();
     for (const nlohmann::json& response : responses) answers.push_back({{"response", response}});
     methods_[path] = std::move(answers);
+    return *this;
+  }
+  // The answer to the method's calls whose request equals `request`; given after Answer or
+  // Sequence, which would replace it.
+  ScenarioBuilder& AnswerRequest(const std::string& path, nlohmann::json request,
+                                 nlohmann::json response) {
+    nlohmann::json& answers = methods_[path];
+    if (!answers.is_array())
+      answers = answers.is_null() ? nlohmann::json::array() : nlohmann::json::array({answers});
+    answers.push_back({{"request", std::move(request)}, {"response", std::move(response)}});
     return *this;
   }
   std::string Json() const { return nlohmann::json{{"methods", methods_}}.dump(); }

@@ -60,6 +60,18 @@ Answer EmptyAnswer(const google::protobuf::MethodDescriptor& method) {
   return answer;
 }
 
+// The scenario's answer to calls with this very request, if it has one.
+const Answer* RequestAnswer(const Scenario& scenario, const std::string& method,
+                            const ordered_json& request) {
+  auto found = scenario.request_answers.find(method);
+  if (found == scenario.request_answers.end()) return nullptr;
+  const nlohmann::json plain = nlohmann::json::parse(request.dump());
+  for (const Scenario::RequestAnswer& each : found->second) {
+    if (each.request == plain) return &each.answer;
+  }
+  return nullptr;
+}
+
 Answer Refusal(::grpc::Status status) {
   return Answer{.messages = {}, .status = std::move(status)};
 }
@@ -98,6 +110,8 @@ Answer Responder::Respond(const Call& call) {
         ::grpc::INVALID_ARGUMENT, "cannot parse request as " + method->input_type()->full_name()));
   } else if (auto refused = RefuseBearer(scenario_, call)) {
     answer = Refusal(*refused);
+  } else if (const Answer* matched = RequestAnswer(scenario_, call.method, record["request"])) {
+    answer = *matched;
   } else if (auto found = scenario_.answers.find(call.method); found != scenario_.answers.end()) {
     answer = NextAnswer(found->second, call.method);
   } else {

@@ -171,5 +171,23 @@ TEST_F(ResponderTest, AListOfAnswersIsGivenInTurnTheLastRepeating) {
   EXPECT_EQ(seen, (std::vector<std::string>{"first", "NOT_FOUND", "last", "last"}));
 }
 
+TEST_F(ResponderTest, AnAnswerForOneRequestGoesToItsCallsOnly) {
+  CallLog log(LogPath());
+  Responder responder(ParseScenario(std::string(R"({"require_bearer": false, "methods": {")") +
+                                    kGet + R"(": [{"response": {"item": {"id": "first"}}},
+                                       {"request": {"id": "b"}, "response": {"item": {"id": "for-b"}}},
+                                       {"response": {"item": {"id": "last"}}}]}})"),
+                      log);
+  std::vector<std::string> seen;
+  for (const char* id : {"a", "b", "a", "b", "a"}) {
+    Answer answer = responder.Respond({.method = kGet, .metadata = {}, .request = GetRequest(id)});
+    echo::EchoServiceGetResponse response;
+    ASSERT_TRUE(response.ParseFromString(answer.messages.at(0)));
+    seen.push_back(response.item().id());
+  }
+  // The calls for "b" take no turn of the others.
+  EXPECT_EQ(seen, (std::vector<std::string>{"first", "for-b", "last", "for-b", "last"}));
+}
+
 }  // namespace
 }  // namespace orvo::fakeplatform

@@ -45,10 +45,10 @@ void CheckKeys(const json& object, std::initializer_list<std::string_view> known
 }
 
 Answer ParseAnswer(const google::protobuf::MethodDescriptor& method, const json& entry) {
-  CheckKeys(entry, {"response", "stream", "error", "hang", "pause_ms"}, "answer");
+  CheckKeys(entry, {"request", "response", "stream", "error", "hang", "pause_ms"}, "answer");
   Answer answer;
   if (entry.value("hang", false)) {
-    if (entry.size() > 1) throw Error("a hanging answer has nothing else");
+    if (entry.size() > 1 + entry.count("request")) throw Error("a hanging answer has nothing else");
     answer.hang = true;
     answer.status = ::grpc::Status(::grpc::CANCELLED, "cancelled by the client");
     return answer;
@@ -83,14 +83,29 @@ Answer ParseAnswer(const google::protobuf::MethodDescriptor& method, const json&
   return answer;
 }
 
-// One answer, or a non-empty list of answers in turn.
-std::vector<Answer> ParseAnswers(const google::protobuf::MethodDescriptor& method,
-                                 const json& entry) {
-  if (!entry.is_array()) return {ParseAnswer(method, entry)};
-  if (entry.empty()) throw Error("an empty list of answers");
-  std::vector<Answer> answers;
-  for (const json& each : entry) answers.push_back(ParseAnswer(method, each));
-  return answers;
+// The request as the codec prints it, so that it compares equal to a call's.
+json CanonicalRequest(const google::protobuf::MethodDescriptor& method, const json& request) {
+  const std::string bytes =
+      Step("request", [&] { return EncodeFromJson(method.input_type(), request.dump()); });
+  return json::parse(DecodeToJson(method.input_type(), bytes).value_or("{}"));
+}
+
+// One answer, or a non-empty list of answers in turn; those for one request go to
+// `scenario.request_answers`.
+void ParseAnswers(const std::string& path, const google::protobuf::MethodDescriptor& method,
+                  const json& entry, Scenario& scenario) {
+  if (entry.is_array() && entry.empty()) throw Error("an empty list of answers");
+  std::vector<Answer> in_turn;
+  for (const json& each : entry.is_array() ? entry : json::array({entry})) {
+    Answer answer = ParseAnswer(method, each);
+    if (each.contains("request")) {
+      scenario.request_answers[path].push_back(
+          {CanonicalRequest(method, each.at("request")), std::move(answer)});
+    } else {
+      in_turn.push_back(std::move(answer));
+    }
+  }
+  if (!in_turn.empty()) scenario.answers.emplace(path, std::move(in_turn));
 }
 
 }  // namespace
@@ -109,7 +124,7 @@ Scenario ParseScenario(std::string_view text) {
     for (const auto& [path, entry] : methods.items()) {
       const google::protobuf::MethodDescriptor* method = FindMethod(path);
       if (method == nullptr) throw Error("unknown method " + path);
-      scenario.answers.emplace(path, Step(path, [&] { return ParseAnswers(*method, entry); }));
+      Step(path, [&] { ParseAnswers(path, *method, entry, scenario); });
     }
     return scenario;
   });

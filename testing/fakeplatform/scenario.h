@@ -20,6 +20,9 @@
 // An entry may also be a list of such answers, given to the method's calls in turn, the last
 // one to every further call:
 //       "/pkg.Service/Search": [{"response": {...}}, {"response": {...}}]
+// An answer with "request" (the request message as protocol-buffer JSON) goes only to the calls
+// whose request equals that message, before any other; the answers without it serve the rest:
+//       "/pkg.Service/Search": [{"request": {"text": "a"}, "response": {...}}, {"response": {...}}]
 #pragma once
 
 #include <grpcpp/support/status.h>
@@ -27,6 +30,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +50,12 @@ struct Scenario {
   std::optional<std::string> bearer_token;
   // By wire path: the answers of the first, second, ... call, the last repeating; never empty.
   std::map<std::string, std::vector<Answer>, std::less<>> answers;
+  struct RequestAnswer {
+    nlohmann::json request;  // as the codec prints the message
+    Answer answer;
+  };
+  // By wire path: the answers of calls with one request, looked up before `answers`.
+  std::map<std::string, std::vector<RequestAnswer>, std::less<>> request_answers;
 };
 
 // Parses a scenario against the methods linked into this process. Throws orvo::Error naming the

@@ -124,6 +124,8 @@ TEST(ParseScenario, RefusesMistakesWithTheirPlace) {
        std::string("scenario: ") + kGet + ": error code 0 is no failure status code"},
       {entry(kGet, R"({"error": {"code": 17}})"),
        std::string("scenario: ") + kGet + ": error code 17 is no failure status code"},
+      {entry(kGet, R"({"request": {"colour": 1}, "response": {}})"),
+       std::string("scenario: ") + kGet + ": request: invalid orvo.fakeplatform.testing."},
       {entry(kGet, R"({"error": {"code": "not_found"}})"),
        std::string("scenario: ") + kGet + ": error code \"not_found\" is no failure status code"},
   };

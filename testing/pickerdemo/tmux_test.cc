@@ -64,15 +64,17 @@ TEST_F(PickerPane, ShowsPromptInputAndEntries) {
 
 TEST_F(PickerPane, TypingSearchesAndEnterPicksTheEntryUnderTheCursor) {
   tmux_->SendText("shop");
-  ASSERT_TRUE(tmux_->WaitFor("› shop")) << tmux_->Capture();
+  // Only the search for "shop" finds "delta shop".
+  ASSERT_TRUE(tmux_->WaitFor("delta shop")) << tmux_->Capture();
   tmux_->SendKeys({"Down"});
   tmux_->SendKeys({"Enter"});
   // "shop" holds no list key, so only Down moved the cursor: the second entry.
   ExpectEnded("picked inst-aaaaaaaaaaaaaaaaa02");
   std::vector<nlohmann::json> searches = Searches();
-  // The empty text, then one per typed character; searches run side by side, so they may reach
-  // the platform in any order.
-  ASSERT_EQ(searches.size(), 5u);
+  // The empty text first, then one for "shop". The typed text may arrive in one read or
+  // several, searches run side by side, and those still under way at Enter never reach the
+  // platform: how many more there are depends on the timing.
+  ASSERT_GE(searches.size(), 2u);
   EXPECT_EQ(searches[0], nlohmann::json::parse(R"({"size": "100"})"));
   auto typed = nlohmann::json::parse(R"({"size": "100", "matchQuery": [{"value": "shop",
       "field": "INSTANCE_FIELD_INSTANCE_NAME", "caseInsensitive": true}]})");

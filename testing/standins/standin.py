@@ -4,7 +4,7 @@
     standin.py DIR NAME ARG...
 
 Appends one JSON line to DIR/calls.jsonl: the program's name, its arguments, working directory,
-environment and standard input (not read from a terminal). Then, when DIR/NAME.wait exists,
+environment (as a table, and as the raw list of entries) and standard input (not read from a terminal). Then, when DIR/NAME.wait exists,
 notes "started" in DIR/NAME.started and waits for SIGINT or SIGTERM, recording it in
 DIR/NAME.signal; exits with the status in DIR/NAME.status (default 0), after printing
 DIR/NAME.output to standard output when it exists, and the pieces of DIR/NAME.pieces (a JSON
@@ -20,8 +20,11 @@ import sys
 def main():
     directory, name, args = sys.argv[1], sys.argv[2], sys.argv[3:]
     stdin = "" if os.isatty(0) else sys.stdin.read()
+    # os.environ keeps one of several entries of a name: the raw list shows them all.
+    with open("/proc/self/environ", "rb") as f:
+        environ = [e.decode(errors="replace") for e in f.read().split(b"\0") if e]
     call = {"program": name, "argv": args, "cwd": os.getcwd(), "env": dict(os.environ),
-            "stdin": stdin}
+            "environ": environ, "stdin": stdin}
     with open(os.path.join(directory, "calls.jsonl"), "a") as log:
         log.write(json.dumps(call) + "\n")
 

@@ -34,7 +34,8 @@ class StandIns {
   // Whether a waiting run has started.
   bool Started(const std::string& program) const;
 
-  // Every run so far, in order: {"program", "argv", "cwd", "env", "stdin"}.
+  // Every run so far, in order: {"program", "argv", "cwd", "env", "environ", "stdin"}, "env" a
+  // table of names, "environ" the list of "name=value" entries as the program received them.
   std::vector<nlohmann::json> Calls() const;
   std::vector<nlohmann::json> Calls(const std::string& program) const;
 

@@ -126,6 +126,30 @@ TEST_F(DeployEntryTest, ServiceGetsANewRevisionAndBecomesStable) {
   EXPECT_EQ(fake_.Requests("DescribeServices").size(), 2u) << "polled until the old tasks went";
 }
 
+TEST_F(DeployEntryTest, EntriesADeployDoesNotReadGoBackUnchanged) {
+  // A nameless variable, one without a value and a name holding "=": a local run reads them, a
+  // deploy only carries them.
+  const json environment = {
+      {{"value", "1"}}, {{"name", "EMPTY"}}, {{"name", "A=B"}, {"value", "y"}}};
+  const json secrets = {{{"name", "S"}, {"valueFrom", "arn:aws:ssm:eu-central-1:1:parameter/s"}}};
+  json definition = Definition("123456789012.dkr.ecr.eu-central-1.amazonaws.com/api:1.0.0-arm");
+  definition["containerDefinitions"][1]["environment"] = environment;
+  definition["containerDefinitions"][1]["secrets"] = secrets;
+  definition["containerDefinitions"][0]["environment"] = {{{"value", "sidecar"}}};
+  fakeaws::FakeAws fake({{"keys", {{"AKIDPROJECT", {{"secret", "project-secret"}}}}},
+                         {"task_definitions", {{"api", definition}}},
+                         {"services", {{"prod/api", {{Deployment("PRIMARY", 1, 1)}}}}}});
+  setenv("AWS_ENDPOINT_URL", fake.url().c_str(), 1);
+  Deploy(Api());
+  EXPECT_EQ(status_.GetOutcome(), DeployOutcome::kDeployed) << status_.Get();
+  auto registered = fake.Requests("RegisterTaskDefinition");
+  ASSERT_EQ(registered.size(), 1u);
+  const json& containers = registered[0]["params"]["containerDefinitions"];
+  EXPECT_EQ(containers[1]["environment"], environment);
+  EXPECT_EQ(containers[1]["secrets"], secrets);
+  EXPECT_EQ(containers[0]["environment"], definition["containerDefinitions"][0]["environment"]);
+}
+
 TEST_F(DeployEntryTest, ImagesThatCannotTakeTheTag) {
   for (const char* image : {"registry.example:5000/api:1.0.0", "registry.example/api",
                             "registry.example/api@sha256:0123abcd"}) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "internal/encoding/json.h"
 #include "internal/encoding/quote.h"
@@ -31,16 +32,57 @@ std::string Joined(const std::vector<std::string>& parts, size_t count) {
   return out;
 }
 
+// "name=value" split at its first "=" (none: an empty value).
+EnvEntry EntryFromText(const std::string& text, EnvSource source) {
+  const size_t eq = text.find('=');
+  return eq == std::string::npos ? EnvEntry{text, "", source}
+                                 : EnvEntry{text.substr(0, eq), text.substr(eq + 1), source};
+}
+
+// A member of a container's environment entry or secret: absent or null is empty.
+std::optional<std::string> TextMember(const json& entry, const char* key) {
+  const json& member = encoding::JsonMember(entry, key);
+  if (member.is_null()) return std::string();
+  if (!member.is_string()) return std::nullopt;
+  return member.get<std::string>();
+}
+
+struct DefinedEntry {
+  std::string name;
+  std::string value;  // a variable's value or a secret's reference
+};
+
+enum class Value { kReachesTheChild, kStaysHere };
+
+// The container's `key` list (absent or null: none) as name and `value_key` pairs. Refuses a list
+// or an entry of another shape ("<label> <n> is malformed", entries counted from 1), and a NUL
+// byte in a name or a value that reaches the child, whose environment could not carry it.
+std::vector<DefinedEntry> ReadEntries(const json& container, const char* key, const char* value_key,
+                                      Value value_use, const std::string& where,
+                                      const std::string& label) {
+  const json& list = encoding::JsonMember(container, key);
+  if (list.is_null()) return {};
+  if (!list.is_array()) throw Error(where + key + " is not a list");
+  std::vector<DefinedEntry> entries;
+  for (const json& entry : list) {
+    const std::string named = where + label + " " + std::to_string(entries.size() + 1);
+    std::optional<std::string> name = TextMember(entry, "name");
+    std::optional<std::string> value = TextMember(entry, value_key);
+    if (!entry.is_object() || !name || !value) throw Error(named + " is malformed");
+    if (name->find('\0') != std::string::npos ||
+        (value_use == Value::kReachesTheChild && value->find('\0') != std::string::npos)) {
+      throw Error(named + " holds a NUL byte");
+    }
+    entries.push_back({std::move(*name), std::move(*value)});
+  }
+  return entries;
+}
+
 }  // namespace
 
 std::vector<EnvEntry> EntriesFromList(const std::vector<std::string>& list, EnvSource source) {
   std::vector<EnvEntry> entries;
-  for (const std::string& text : list) {
-    const size_t eq = text.find('=');
-    entries.push_back(eq == std::string::npos
-                          ? EnvEntry{text, "", source}
-                          : EnvEntry{text.substr(0, eq), text.substr(eq + 1), source});
-  }
+  for (const std::string& text : list) entries.push_back(EntryFromText(text, source));
   return entries;
 }
 
@@ -117,18 +159,28 @@ std::vector<EnvEntry> ResolveEnv(const json& task_definition, const std::string&
   if (found == nullptr) {
     throw Error("container " + encoding::Quote(container) + " not found in task definition");
   }
+  // Every entry is checked before any secret is fetched.
+  const std::string where = "container " + encoding::Quote(container) + ": ";
+  const std::vector<DefinedEntry> variables = ReadEntries(
+      *found, "environment", "value", Value::kReachesTheChild, where, "environment entry");
+  const std::vector<DefinedEntry> secret_entries =
+      ReadEntries(*found, "secrets", "valueFrom", Value::kStaysHere, where, "secret");
+  // Each entry is the text name=value, which the merge splits at its first "=".
   std::vector<EnvEntry> entries;
-  // The cloud layer checked the members' types.
-  for (const json& entry : encoding::JsonMember(*found, "environment")) {
-    entries.push_back({encoding::JsonString(entry, "name"), encoding::JsonString(entry, "value"),
-                       EnvSource::kContainer});
+  for (const DefinedEntry& variable : variables) {
+    entries.push_back(EntryFromText(variable.name + "=" + variable.value, EnvSource::kContainer));
   }
-  for (const json& secret : encoding::JsonMember(*found, "secrets")) {
-    const std::string name = encoding::JsonString(secret, "name");
-    const std::string reference = encoding::JsonString(secret, "valueFrom");
-    std::string value = Step("resolve secret " + encoding::Quote(name) + " (" + reference + ")",
-                             [&] { return ResolveSecretValue(secrets, reference); });
-    entries.push_back({name, std::move(value), EnvSource::kSecret});
+  for (const DefinedEntry& secret : secret_entries) {
+    const std::string& reference = secret.value;
+    std::string value =
+        Step("resolve secret " + encoding::Quote(secret.name) + " (" + reference + ")", [&] {
+          std::string resolved = ResolveSecretValue(secrets, reference);
+          if (resolved.find('\0') != std::string::npos) {
+            throw Error("the value holds a NUL byte");
+          }
+          return resolved;
+        });
+    entries.push_back(EntryFromText(secret.name + "=" + value, EnvSource::kSecret));
   }
   return entries;
 }

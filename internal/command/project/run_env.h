@@ -42,8 +42,14 @@ SecretReference ParseSecretReference(const std::string& reference);
 // JSON for key %q: %w" and "key %q not found in secret JSON"; no text holds the value.
 std::string ResolveSecretValue(const aws::SecretsManager& secrets, const std::string& reference);
 
-// The container's environment entries, then its secrets resolved, in the definition's order.
-// Throws "container %q not found in task definition" and "resolve secret %q (%s): %w".
+// The container's environment entries, then its secrets resolved, in the definition's order,
+// each read as the text name=value split at its first "=" (an absent or null name or value is
+// empty). Only the selected container is read; before any secret is fetched, it throws for an
+// environment or secrets list of another shape ("container %q: environment entry 3 is
+// malformed", "container %q: secret 3 is malformed", "container %q: secrets is not a list") and
+// for a name or a variable's value holding a NUL byte ("... entry 3 holds a NUL byte"). Throws
+// "container %q not found in task definition" and "resolve secret %q (%s): %w", the cause "the
+// value holds a NUL byte" for a resolved value that the child's environment could not carry.
 std::vector<EnvEntry> ResolveEnv(const nlohmann::json& task_definition,
                                  const std::string& container, const aws::SecretsManager& secrets);
 

@@ -79,6 +79,7 @@ TEST(MaskedInListing, SecretsAndSecretLookingInheritedNames) {
 const std::string kArn = "arn:aws:secretsmanager:eu-central-1:123456789012:secret:db-AbCd";
 const std::string kNumbersArn = "arn:aws:secretsmanager:eu-central-1:123456789012:secret:num-1";
 const std::string kNotJsonArn = "arn:aws:secretsmanager:eu-central-1:123456789012:secret:txt-1";
+const std::string kNulArn = "arn:aws:secretsmanager:eu-central-1:123456789012:secret:nul-1";
 
 class ResolveEnvTest : public ::testing::Test {
  protected:
@@ -96,8 +97,100 @@ class ResolveEnvTest : public ::testing::Test {
                               {"AWSPREVIOUS", R"({"password": "old-one"})"}}},
                             {"plain", "plain-secret-text"},
                             {kNumbersArn, R"({"port": 3306, "password": "p4ss"})"},
-                            {kNotJsonArn, "not-json p4ss"}}}}};
+                            {kNotJsonArn, "not-json p4ss"},
+                            {"nul", std::string("p4ss\0tail", 9)},
+                            {kNulArn, R"({"password": "p4ss\u0000tail"})"}}}}};
 };
+
+// The entry texts name=value of `env`.
+std::vector<std::string> Texts(const std::vector<EnvEntry>& env) {
+  std::vector<std::string> texts;
+  for (const EnvEntry& e : env) texts.push_back(e.name + "=" + e.value);
+  return texts;
+}
+
+TEST_F(ResolveEnvTest, EachEntryIsTheTextNameEqualsValueSplitAtItsFirstEquals) {
+  struct Case {
+    json variable;
+    std::string name, value;
+  };
+  for (const Case& c : {
+           Case{{{"value", "1"}}, "", "1"},
+           Case{{{"name", ""}, {"value", "1"}}, "", "1"},
+           Case{{{"name", nullptr}, {"value", "1"}}, "", "1"},
+           Case{{{"name", "A=B"}, {"value", "1"}}, "A", "B=1"},
+           Case{{{"name", "A"}}, "A", ""},
+           Case{{{"name", "A"}, {"value", nullptr}}, "A", ""},
+           Case{{{"name", "A"}, {"value", "x=y"}}, "A", "x=y"},
+       }) {
+    // Another container's entries are not read.
+    json definition = {{"containerDefinitions",
+                        {{{"name", "other"}, {"environment", 5}, {"secrets", {"S"}}},
+                         {{"name", "api"}, {"environment", {c.variable}}}}}};
+    std::vector<EnvEntry> env = ResolveEnv(definition, "api", Secrets());
+    ASSERT_EQ(env.size(), 1u) << c.variable;
+    EXPECT_EQ(env[0].name, c.name) << c.variable;
+    EXPECT_EQ(env[0].value, c.value) << c.variable;
+    EXPECT_EQ(env[0].source, EnvSource::kContainer) << c.variable;
+  }
+  // Secrets the same.
+  json definition = {{"containerDefinitions",
+                      {{{"name", "api"},
+                        {"secrets",
+                         {{{"valueFrom", "plain"}},
+                          {{"name", ""}, {"valueFrom", "plain"}},
+                          {{"name", "A=B"}, {"valueFrom", "plain"}}}}}}}};
+  std::vector<EnvEntry> env = ResolveEnv(definition, "api", Secrets());
+  EXPECT_EQ(Texts(env), (std::vector<std::string>{"=plain-secret-text", "=plain-secret-text",
+                                                  "A=B=plain-secret-text"}));
+  EXPECT_EQ(env[2].name, "A");
+  EXPECT_EQ(env[2].source, EnvSource::kSecret);
+}
+
+TEST_F(ResolveEnvTest, EntriesOfAnotherShapeAreRefusedBeforeAnySecretIsFetched) {
+  const json good_variable = {{"name", "MODE"}, {"value", "web"}};
+  const json good_secret = {{"name", "S"}, {"valueFrom", "plain"}};
+  auto with = [&](json environment, json secrets) {
+    json api = {{"name", "api"}};
+    if (!environment.is_null()) api["environment"] = std::move(environment);
+    if (!secrets.is_null()) api["secrets"] = std::move(secrets);
+    return json{{"containerDefinitions", {api}}};
+  };
+  const std::string nul_name("A\0B", 3), nul_value("web\0x", 5);
+  struct Case {
+    json definition;
+    std::string error;
+  };
+  for (const Case& c : {
+           Case{with(5, {good_secret}), "container \"api\": environment is not a list"},
+           Case{with({{"name", "A"}, {"value", "1"}}, {good_secret}),
+                "container \"api\": environment is not a list"},
+           Case{with({good_variable, "A=1"}, {good_secret}),
+                "container \"api\": environment entry 2 is malformed"},
+           Case{with({good_variable, good_variable, {{"name", 1}, {"value", "1"}}}, {good_secret}),
+                "container \"api\": environment entry 3 is malformed"},
+           Case{with({{{"name", "A"}, {"value", 1}}}, {good_secret}),
+                "container \"api\": environment entry 1 is malformed"},
+           Case{with({{{"name", nul_name}, {"value", "1"}}}, {good_secret}),
+                "container \"api\": environment entry 1 holds a NUL byte"},
+           Case{with({good_variable, {{"name", "A"}, {"value", nul_value}}}, {good_secret}),
+                "container \"api\": environment entry 2 holds a NUL byte"},
+           Case{with({good_variable}, {{"name", "S"}, {"valueFrom", "plain"}}),
+                "container \"api\": secrets is not a list"},
+           Case{with({good_variable}, {good_secret, "S"}),
+                "container \"api\": secret 2 is malformed"},
+           Case{with({good_variable}, {good_secret, {{"name", "S"}, {"valueFrom", {"a"}}}}),
+                "container \"api\": secret 2 is malformed"},
+           Case{with({good_variable}, {good_secret, {{"name", 7}, {"valueFrom", "plain"}}}),
+                "container \"api\": secret 2 is malformed"},
+           Case{with({good_variable}, {good_secret, {{"name", nul_name}, {"valueFrom", "plain"}}}),
+                "container \"api\": secret 2 holds a NUL byte"},
+       }) {
+    EXPECT_THAT([&] { ResolveEnv(c.definition, "api", Secrets()); }, ThrowsErrorText(c.error))
+        << c.definition;
+  }
+  EXPECT_TRUE(fake_.Requests("GetSecretValue").empty());
+}
 
 TEST_F(ResolveEnvTest, EnvironmentThenSecrets) {
   json definition = {
@@ -110,10 +203,9 @@ TEST_F(ResolveEnvTest, EnvironmentThenSecrets) {
            {{"name", "OLD_PASSWORD"}, {"valueFrom", kArn + ":password:AWSPREVIOUS:"}},
            {{"name", "WHOLE"}, {"valueFrom", "plain"}}}}}}}};
   std::vector<EnvEntry> env = ResolveEnv(definition, "api", Secrets());
-  std::vector<std::string> texts;
-  for (const EnvEntry& e : env) texts.push_back(e.name + "=" + e.value);
-  EXPECT_EQ(texts, (std::vector<std::string>{"MODE=web", "NO_VALUE=", "DB_PASSWORD=hunter2",
-                                             "OLD_PASSWORD=old-one", "WHOLE=plain-secret-text"}));
+  EXPECT_EQ(Texts(env),
+            (std::vector<std::string>{"MODE=web", "NO_VALUE=", "DB_PASSWORD=hunter2",
+                                      "OLD_PASSWORD=old-one", "WHOLE=plain-secret-text"}));
   EXPECT_EQ(env[2].source, EnvSource::kSecret);
   EXPECT_EQ(env[0].source, EnvSource::kContainer);
   auto requests = fake_.Requests("GetSecretValue");
@@ -144,10 +236,18 @@ TEST_F(ResolveEnvTest, Failures) {
                 "resolve secret \"S\" (" + kNumbersArn +
                     ":password): parse secret JSON for key \"password\": "},
            Case{with_secret(kNotJsonArn + ":password"), "parse secret JSON for key \"password\": "},
+           // The child's environment could not carry it.
+           Case{with_secret("nul"), "resolve secret \"S\" (nul): the value holds a NUL byte"},
+           Case{with_secret(kNulArn + ":password"),
+                "resolve secret \"S\" (" + kNulArn + ":password): the value holds a NUL byte"},
+           // An absent reference is an empty one, which the service refuses.
+           Case{json{{"containerDefinitions", {{{"name", "api"}, {"secrets", {{{"name", "S"}}}}}}}},
+                "resolve secret \"S\" (): secrets manager get secret value: "},
        }) {
-    EXPECT_THAT([&] { ResolveEnv(c.definition, "api", Secrets()); },
-                ThrowsErrorText(AllOf(HasSubstr(c.error), Not(HasSubstr("hunter2")),
-                                      Not(HasSubstr("p4ss")), Not(HasSubstr("not-json")))));
+    EXPECT_THAT(
+        [&] { ResolveEnv(c.definition, "api", Secrets()); },
+        ThrowsErrorText(AllOf(HasSubstr(c.error), Not(HasSubstr("hunter2")), Not(HasSubstr("p4ss")),
+                              Not(HasSubstr("not-json")), Not(HasSubstr("tail")))));
   }
 }
 

@@ -111,6 +111,36 @@ TEST_F(RunTest, VerboseListingMasksSecrets) {
   EXPECT_THAT(PlainText(r.out), HasSubstr("running ./cmd/api --mode dev...\n"));
 }
 
+TEST_F(RunTest, AContainerNameHoldingEqualsSetsTheVariableBeforeIt) {
+  json data = Cloud();
+  data["task_definitions"]["api-td"]["containerDefinitions"][0]["environment"].push_back(
+      {{"name", "A=B"}, {"value", "y"}});
+  StartCloud(data);
+  auto r = Run({"project", "run", "-s", "api"}, {{"A", "process"}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto go = standins_.Calls("go");
+  ASSERT_EQ(go.size(), 1u);
+  std::vector<std::string> a;
+  for (const json& entry : go[0]["environ"]) {
+    if (entry.get<std::string>().starts_with("A=")) a.push_back(entry);
+  }
+  EXPECT_EQ(a, std::vector<std::string>{"A=B=y"});
+}
+
+TEST_F(RunTest, AMalformedEntryEndsTheRunBeforeComposeAndTheService) {
+  json data = Cloud();
+  data["task_definitions"]["api-td"]["containerDefinitions"][0]["environment"].push_back(
+      {{"name", 5}, {"value", "y"}});
+  StartCloud(data);
+  auto r = Run({"project", "run", "-s", "api"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(
+      r.err,
+      HasSubstr("Error: resolve env: container \"api\": environment entry 3 is malformed\n"));
+  EXPECT_TRUE(standins_.Calls().empty());
+  EXPECT_TRUE(cloud().Requests("GetSecretValue").empty());
+}
+
 TEST_F(RunTest, CleanWipesTheVolumesFirst) {
   auto r = Run({"project", "run", "--clean", "--service", "api"});
   ASSERT_EQ(r.status, 0) << r.err;

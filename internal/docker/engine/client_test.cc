@@ -13,8 +13,10 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <vector>
 
 #include "internal/docker/engine/engine_client.h"
 #include "internal/docker/engine/socket.h"
@@ -603,31 +605,86 @@ TEST(ClientConnect, GivesUpOnAListenerThatNeverAccepts) {
   }
 }
 
-TEST(ClientConnect, AllTheAddressesOfANameShareOneLimit) {
-  // A name that resolves to two addresses, neither of which ever answers.
-  FullListener first(Transport::kTcp), second(Transport::kTcp);
-  sockaddr_in addresses[2]{};
-  addrinfo list[2]{};
-  for (int i = 0; i < 2; ++i) {
-    addresses[i].sin_family = AF_INET;
-    addresses[i].sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addresses[i].sin_port = htons(std::stoi((i == 0 ? first : second).endpoint().port));
-    list[i].ai_family = AF_INET;
-    list[i].ai_socktype = SOCK_STREAM;
-    list[i].ai_addr = reinterpret_cast<sockaddr*>(&addresses[i]);
-    list[i].ai_addrlen = sizeof addresses[i];
+// A loopback port that refuses connections: bound, never listening.
+class RefusingPort {
+ public:
+  RefusingPort() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd_.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ADD_FAILURE() << "bind: " << std::strerror(errno);
+    }
+    port_ = ntohs(address.sin_port);
   }
-  list[0].ai_next = &list[1];
-  constexpr auto kLimit = std::chrono::milliseconds(500);
-  const auto start = std::chrono::steady_clock::now();
-  try {
-    ConnectToFirst(list, kLimit);
-    ADD_FAILURE() << "connected";
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "connect: Connection timed out");
+  int port() const { return port_; }
+
+ private:
+  UniqueFd fd_{socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+  int port_ = 0;
+};
+
+TEST(ClientConnect, TheAddressesOfANameShareOutOneLimit) {
+  enum class Peer { kDead, kLive, kRefused };
+  struct Case {
+    std::vector<Peer> peers;  // the addresses a name resolves to, in order
+    bool connects;
+    std::chrono::milliseconds not_before, before;
+  };
+  using std::chrono::milliseconds;
+  constexpr auto kLimit = std::chrono::seconds(4);
+  // A dead first address of two takes half the limit, the last one all that is left, and one
+  // that refuses at once leaves its share to the next.
+  for (const Case& c : {
+           Case{{Peer::kDead, Peer::kLive}, true, milliseconds(2000), milliseconds(3000)},
+           Case{{Peer::kDead, Peer::kDead}, false, milliseconds(4000), milliseconds(5000)},
+           Case{{Peer::kRefused, Peer::kLive}, true, milliseconds(0), milliseconds(1000)},
+       }) {
+    std::vector<std::unique_ptr<FullListener>> dead;
+    std::vector<std::unique_ptr<testing_support::PortHolder>> live;
+    std::vector<std::unique_ptr<RefusingPort>> refusing;
+    std::vector<sockaddr_in> addresses(c.peers.size());
+    std::vector<addrinfo> list(c.peers.size());
+    for (size_t i = 0; i < c.peers.size(); ++i) {
+      int port = 0;
+      switch (c.peers[i]) {
+        case Peer::kDead:
+          dead.push_back(std::make_unique<FullListener>(Transport::kTcp));
+          port = std::stoi(dead.back()->endpoint().port);
+          break;
+        case Peer::kLive:
+          live.push_back(std::make_unique<testing_support::PortHolder>(AF_INET, 0));
+          ASSERT_TRUE(live.back()->listening());
+          port = live.back()->BoundPort();
+          break;
+        case Peer::kRefused:
+          refusing.push_back(std::make_unique<RefusingPort>());
+          port = refusing.back()->port();
+          break;
+      }
+      addresses[i].sin_family = AF_INET;
+      addresses[i].sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      addresses[i].sin_port = htons(static_cast<uint16_t>(port));
+      list[i].ai_family = AF_INET;
+      list[i].ai_socktype = SOCK_STREAM;
+      list[i].ai_addr = reinterpret_cast<sockaddr*>(&addresses[i]);
+      list[i].ai_addrlen = sizeof addresses[i];
+      if (i > 0) list[i - 1].ai_next = &list[i];
+    }
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      ConnectToFirst(list.data(), kLimit);
+      EXPECT_TRUE(c.connects) << "connected";
+    } catch (const Error& e) {
+      EXPECT_FALSE(c.connects) << e.what();
+      EXPECT_STREQ(e.what(), "connect: Connection timed out");
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, c.not_before) << c.peers.size() << " addresses, connects " << c.connects;
+    EXPECT_LT(took, c.before) << c.peers.size() << " addresses, connects " << c.connects;
   }
-  // A limit started again for the second address would have run twice.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * kLimit);
 }
 
 TEST(ClientConnect, SignalsDuringAConnectDoNotStretchItsLimit) {

@@ -23,7 +23,8 @@ bool ValidPort(std::string_view port) {
   return ec == std::errc() && end == port.data() + port.size() && value > 0 && value <= 65535;
 }
 
-// RFC 6874 writes the "%" before the zone as "%25"; a lone "%25" is zone 25.
+// RFC 6874 writes the "%" before the zone as "%25"; a lone "%25" is zone 25. Percent escapes
+// inside the zone stay as they are.
 std::string_view DecodeZone(std::string_view zone) {
   return zone.starts_with("25") && zone.size() > 2 ? zone.substr(2) : zone;
 }
@@ -125,7 +126,10 @@ std::string ResolverHost(const Endpoint& endpoint) {
 std::string Describe(const Endpoint& endpoint) {
   if (!endpoint.unix_path.empty()) return std::string(kUnixScheme) + endpoint.unix_path;
   if (endpoint.zone.empty()) return std::string(kTcpScheme) + HostHeader(endpoint);
-  return std::string(kTcpScheme) + "[" + ResolverHost(endpoint) + "]:" + endpoint.port;
+  // A zone that begins with "25" would read back without it after a plain "%".
+  const char* delimiter = endpoint.zone.starts_with("25") ? "%25" : "%";
+  return std::string(kTcpScheme) + "[" + endpoint.host + delimiter + endpoint.zone +
+         "]:" + endpoint.port;
 }
 
 }  // namespace orvo::docker::engine

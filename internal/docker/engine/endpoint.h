@@ -1,7 +1,9 @@
 // Where the Docker Engine listens, from the engine's standard environment: DOCKER_HOST
 // ("unix:///path" or "tcp://host[:port]", an IPv6 address in brackets with its zone, if any, after
-// "%" or RFC 6874's "%25": "tcp://[fe80::1%eth0]:2376"), DOCKER_TLS_VERIFY (non-empty: TLS with the
-// peer verified) and DOCKER_CERT_PATH (ca.pem, cert.pem and key.pem; default ~/.docker).
+// "%" or RFC 6874's "%25": "tcp://[fe80::1%eth0]:2376"; "%25" followed by more is always the
+// delimiter, so a zone that begins with "25" is written after "%25", and "%253" is zone "3"),
+// DOCKER_TLS_VERIFY (non-empty: TLS with the peer verified) and DOCKER_CERT_PATH (ca.pem,
+// cert.pem and key.pem; default ~/.docker).
 #pragma once
 
 #include <functional>
@@ -40,7 +42,8 @@ std::string HostHeader(const Endpoint& endpoint);
 // The TCP host as the resolver takes it: "address%zone" for a zoned IPv6 address.
 std::string ResolverHost(const Endpoint& endpoint);
 
-// "unix:///path" or "tcp://host:port" (a zone after "%" in the brackets), for error texts.
+// "unix:///path" or "tcp://host:port", for error texts: a zone follows "%" in the brackets, or
+// "%25" when it begins with "25", so that the text parses back to the same endpoint.
 std::string Describe(const Endpoint& endpoint);
 
 }  // namespace orvo::docker::engine

@@ -39,25 +39,33 @@ TEST(ParseDockerHost, AcceptsUnixAndTcpForms) {
   }
 }
 
-TEST(ParseDockerHost, AZoneGoesToTheResolverOnly) {
+TEST(ParseDockerHost, AZoneGoesToTheResolverOnlyAndReadsBack) {
   struct Case {
-    std::string docker_host, resolver_host, host_header, described;
+    std::string docker_host, zone, resolver_host, host_header, described;
   };
   for (const Case& c : {
-           Case{"tcp://[fe80::1%eth0]:2376", "fe80::1%eth0", "[fe80::1]:2376",
+           Case{"tcp://[fe80::1%eth0]:2376", "eth0", "fe80::1%eth0", "[fe80::1]:2376",
                 "tcp://[fe80::1%eth0]:2376"},
-           Case{"tcp://[::1%1]", "::1%1", "[::1]:2375", "tcp://[::1%1]:2375"},
-           // RFC 6874 writes the "%" as "%25".
-           Case{"tcp://[fe80::1%25eth0]:2376", "fe80::1%eth0", "[fe80::1]:2376",
+           Case{"tcp://[::1%1]", "1", "::1%1", "[::1]:2375", "tcp://[::1%1]:2375"},
+           // RFC 6874 writes the "%" as "%25"; a zone that begins with "25" is written so.
+           Case{"tcp://[fe80::1%25eth0]:2376", "eth0", "fe80::1%eth0", "[fe80::1]:2376",
                 "tcp://[fe80::1%eth0]:2376"},
-           Case{"tcp://[::1%251]", "::1%1", "[::1]:2375", "tcp://[::1%1]:2375"},
-           Case{"tcp://[::1%25]", "::1%25", "[::1]:2375", "tcp://[::1%25]:2375"},
-           Case{"tcp://[::1]", "::1", "[::1]:2375", "tcp://[::1]:2375"},
+           Case{"tcp://[::1%2525x]:5", "25x", "::1%25x", "[::1]:5", "tcp://[::1%2525x]:5"},
+           Case{"tcp://[::1%251]", "1", "::1%1", "[::1]:2375", "tcp://[::1%1]:2375"},
+           Case{"tcp://[::1%253]", "3", "::1%3", "[::1]:2375", "tcp://[::1%3]:2375"},
+           Case{"tcp://[::1%25]", "25", "::1%25", "[::1]:2375", "tcp://[::1%2525]:2375"},
+           Case{"tcp://[::1%25%41]", "%41", "::1%%41", "[::1]:2375", "tcp://[::1%%41]:2375"},
+           Case{"tcp://[::1]", "", "::1", "[::1]:2375", "tcp://[::1]:2375"},
        }) {
     Endpoint endpoint = ParseDockerHost(c.docker_host, false);
+    EXPECT_EQ(endpoint.zone, c.zone) << c.docker_host;
     EXPECT_EQ(ResolverHost(endpoint), c.resolver_host) << c.docker_host;
     EXPECT_EQ(HostHeader(endpoint), c.host_header) << c.docker_host;
     EXPECT_EQ(Describe(endpoint), c.described) << c.docker_host;
+    Endpoint again = ParseDockerHost(Describe(endpoint), false);
+    EXPECT_EQ(again.host, endpoint.host) << c.docker_host;
+    EXPECT_EQ(again.zone, endpoint.zone) << c.docker_host;
+    EXPECT_EQ(again.port, endpoint.port) << c.docker_host;
   }
 }
 

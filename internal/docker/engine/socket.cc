@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -42,6 +43,8 @@ class SigpipeBlocked {
 };
 
 using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::seconds kMinAddressShare{2};
 
 // The time left until `deadline` in `Unit`s, rounded up so that a wait never ends early.
 template <class Unit>
@@ -99,6 +102,18 @@ int ConnectBy(int fd, const sockaddr* address, socklen_t length, Clock::time_poi
   return error;
 }
 
+// When the next of `untried` addresses gives up: an even share of the time left, but at least
+// kMinAddressShare of it, and all of it for the last one. A dead address (a firewall that drops)
+// must not take the time of a live one behind it.
+Clock::time_point ShareOf(Clock::time_point deadline, size_t untried) {
+  const auto now = Clock::now();
+  const auto left = deadline - now;
+  if (untried <= 1 || left <= Clock::duration::zero()) return deadline;
+  const auto share =
+      std::max<Clock::duration>(left / static_cast<Clock::rep>(untried), kMinAddressShare);
+  return now + std::min<Clock::duration>(left, share);
+}
+
 UniqueFd ConnectTcp(const std::string& host, const std::string& port,
                     std::chrono::milliseconds limit) {
   addrinfo hints{};
@@ -115,15 +130,17 @@ UniqueFd ConnectTcp(const std::string& host, const std::string& port,
 
 UniqueFd ConnectToFirst(const addrinfo* addresses, std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
+  size_t untried = 0;
+  for (const addrinfo* a = addresses; a != nullptr; a = a->ai_next) ++untried;
   int last_error = ECONNREFUSED;
-  for (const addrinfo* a = addresses; a != nullptr; a = a->ai_next) {
+  for (const addrinfo* a = addresses; a != nullptr; a = a->ai_next, --untried) {
     UniqueFd fd(
         socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol));
     if (!fd) {
       last_error = errno;
       continue;
     }
-    last_error = ConnectBy(fd.get(), a->ai_addr, a->ai_addrlen, deadline);
+    last_error = ConnectBy(fd.get(), a->ai_addr, a->ai_addrlen, ShareOf(deadline, untried));
     if (last_error == 0) return fd;
   }
   throw ErrnoError("connect", last_error);

@@ -17,8 +17,12 @@
 namespace orvo::docker::engine {
 
 // A non-blocking TCP socket connected to the first of `addresses` (a getaddrinfo list) that takes
-// the connection, tried in order, all of them within `limit` together: once it has run out, the
-// ones left time out unless they connect at once. Throws orvo::Error "connect: <last error>".
+// the connection, tried in order, all of them within `limit` together. With `left` the time to
+// that deadline and `n` the addresses not yet tried (this one included), an address may take
+// min(left, max(left / n, 2 s)): the last one takes all that is left, and one that fails at once
+// (refused, unreachable, no socket) leaves its time to the next. So under the 30 s limit a dead
+// first address of two gives up after 15 s; under a limit of 2 s or less it takes everything.
+// Throws orvo::Error "connect: <last error>".
 UniqueFd ConnectToFirst(const addrinfo* addresses, std::chrono::milliseconds limit);
 
 class Socket {
