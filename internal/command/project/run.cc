@@ -64,7 +64,9 @@ std::vector<EnvEntry> InheritedEnv() {
 void ListEnvironment(std::ostream& err, const std::vector<EnvEntry>& env) {
   output::InfoStep(err, "Resolved environment:");
   for (const EnvEntry& entry : env) {
-    err << "    " << entry.name << "=" << (MaskedInListing(entry) ? kMask : entry.value) << "\n";
+    // Names and values come from the cloud too: one line each, no control reaches the terminal.
+    const std::string text = entry.name + "=" + (MaskedInListing(entry) ? kMask : entry.value);
+    err << "    " << encoding::EscapeControls(text, encoding::LineEnds::kEscaped) << "\n";
   }
 }
 

@@ -96,7 +96,11 @@ TEST_F(RunTest, RunsTheServiceWithItsCloudEnvironment) {
   EXPECT_EQ(secret_calls[0]["params"], json({{"SecretId", kArn}}));
 }
 
-TEST_F(RunTest, VerboseListingMasksSecrets) {
+TEST_F(RunTest, VerboseListingMasksSecretsAndEscapesControls) {
+  json data = Cloud();
+  data["task_definitions"]["api-td"]["containerDefinitions"][0]["environment"].push_back(
+      {{"name", "EVIL"}, {"value", "a\x1b[2Jb\nc"}});
+  StartCloud(data);
   auto r = Run({"project", "run", "-v", "-s", "api"},
                {{"GITHUB_TOKEN", "ghp-inherited"}, {"PLAIN", "shown"}});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -106,6 +110,7 @@ TEST_F(RunTest, VerboseListingMasksSecrets) {
   EXPECT_THAT(err, HasSubstr("\n    GITHUB_TOKEN=********\n"));
   EXPECT_THAT(err, HasSubstr("\n    MODE=web\n"));
   EXPECT_THAT(err, HasSubstr("\n    PLAIN=shown\n"));
+  EXPECT_THAT(r.err, HasSubstr("\n    EVIL=a\\x1b[2Jb\\nc\n"));
   EXPECT_THAT(r.out + r.err, Not(HasSubstr("hunter2")));
   EXPECT_THAT(r.out + r.err, Not(HasSubstr("ghp-inherited")));
   EXPECT_THAT(PlainText(r.out), HasSubstr("running ./cmd/api --mode dev...\n"));
