@@ -50,8 +50,9 @@ class ScenarioBuilder {
   ScenarioBuilder& AnswerRequest(const std::string& path, nlohmann::json request,
                                  nlohmann::json response) {
     nlohmann::json& answers = methods_[path];
-    if (!answers.is_array())
+    if (!answers.is_array()) {
       answers = answers.is_null() ? nlohmann::json::array() : nlohmann::json::array({answers});
+    }
     answers.push_back({{"request", std::move(request)}, {"response", std::move(response)}});
     return *this;
   }

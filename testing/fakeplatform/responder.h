@@ -29,8 +29,7 @@ class Responder {
   // linked in, UNAUTHENTICATED for a call without the required bearer token, INVALID_ARGUMENT
   // for a request that does not parse, else the scenario's answer (the one for this very
   // request first, an empty response when it has none; a list of answers in turn counts the
-  // calls that reach it). Safe from several
-  // threads.
+  // calls that reach it). Safe from several threads.
   Answer Respond(const Call& call);
 
  private:

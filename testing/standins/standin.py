@@ -4,11 +4,11 @@
     standin.py DIR NAME ARG...
 
 Appends one JSON line to DIR/calls.jsonl: the program's name, its arguments, working directory,
-environment (as a table, and as the raw list of entries) and standard input (not read from a terminal). Then, when DIR/NAME.wait exists,
-notes "started" in DIR/NAME.started and waits for SIGINT or SIGTERM, recording it in
-DIR/NAME.signal; exits with the status in DIR/NAME.status (default 0), after printing
-DIR/NAME.output to standard output when it exists, and the pieces of DIR/NAME.pieces (a JSON
-list of [descriptor, text]) one write each, in order.
+environment (as a table, and as the raw list of entries) and standard input (not read from a
+terminal). Then, when DIR/NAME.wait exists, notes "started" in DIR/NAME.started and waits for
+SIGINT or SIGTERM, recording it in DIR/NAME.signal; exits with the status in DIR/NAME.status
+(default 0), after printing DIR/NAME.output to standard output when it exists, and the pieces of
+DIR/NAME.pieces (a JSON list of [descriptor, text]) one write each, in order.
 """
 
 import json

@@ -65,13 +65,15 @@ std::vector<DefinedEntry> ReadEntries(const json& container, const char* key, co
   if (!list.is_array()) throw Error(where + key + " is not a list");
   std::vector<DefinedEntry> entries;
   for (const json& entry : list) {
-    const std::string named = where + label + " " + std::to_string(entries.size() + 1);
+    auto refusal = [&](const char* why) {
+      return Error(where + label + " " + std::to_string(entries.size() + 1) + why);
+    };
     std::optional<std::string> name = TextMember(entry, "name");
     std::optional<std::string> value = TextMember(entry, value_key);
-    if (!entry.is_object() || !name || !value) throw Error(named + " is malformed");
+    if (!entry.is_object() || !name || !value) throw refusal(" is malformed");
     if (name->find('\0') != std::string::npos ||
         (value_use == Value::kReachesTheChild && value->find('\0') != std::string::npos)) {
-      throw Error(named + " holds a NUL byte");
+      throw refusal(" holds a NUL byte");
     }
     entries.push_back({std::move(*name), std::move(*value)});
   }

@@ -481,21 +481,33 @@ TEST(ClientConnect, ShowsWhatATlsEngineAskedWithoutTlsAnswers) {
   }
 }
 
-// A loopback port that nothing listens on.
-std::string ClosedPort() {
-  std::string port;
-  {
-    FakeEngine gone(Transport::kTcp, [](const EngineRequest&, EnginePeer&) {});
-    port = gone.endpoint().port;
+// A loopback port that refuses connections: bound, never listening.
+class RefusingPort {
+ public:
+  RefusingPort() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd_.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ADD_FAILURE() << "bind: " << std::strerror(errno);
+    }
+    port_ = ntohs(address.sin_port);
   }
-  return port;
-}
+  int port() const { return port_; }
+
+ private:
+  UniqueFd fd_{socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+  int port_ = 0;
+};
 
 TEST(ClientConnect, NamesTheEngineWhenItIsNotThere) {
   struct Case {
     std::string docker_host, error;
   };
-  const std::string tcp = "tcp://127.0.0.1:" + ClosedPort();
+  const RefusingPort closed;
+  const std::string tcp = "tcp://127.0.0.1:" + std::to_string(closed.port());
   for (const Case& c : {
            Case{"unix:///nonexistent/orvo-engine.sock",
                 "connect to the Docker engine at unix:///nonexistent/orvo-engine.sock: connect: "
@@ -604,27 +616,6 @@ TEST(ClientConnect, GivesUpOnAListenerThatNeverAccepts) {
     }
   }
 }
-
-// A loopback port that refuses connections: bound, never listening.
-class RefusingPort {
- public:
-  RefusingPort() {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd_.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      ADD_FAILURE() << "bind: " << std::strerror(errno);
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  int port() const { return port_; }
-
- private:
-  UniqueFd fd_{socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
-  int port_ = 0;
-};
 
 TEST(ClientConnect, TheAddressesOfANameShareOutOneLimit) {
   enum class Peer { kDead, kLive, kRefused };
